@@ -1,0 +1,24 @@
+// Plateforme : l'objet qui remet à la logique les services du système.
+//
+// main() installe l'implantation Linux ; les tests unitaires en installent une de faux.
+// Chaque service est créé à la première demande : un verbe qui répond vite ne paie que
+// ce qu'il utilise.
+#pragma once
+
+#include <memory>
+
+class Boucle;
+class Preferences;
+class ContexteAuth;
+
+class Plateforme {
+public:
+    virtual ~Plateforme() = default;
+    virtual Boucle& boucle() = 0;
+    virtual Preferences& preferences() = 0;
+    virtual std::unique_ptr<ContexteAuth> nouveauContexte() = 0;
+
+    // La plateforme du processus ; installer() la remplace (ne prend pas possession).
+    static Plateforme& courante();
+    static void installer(Plateforme* plateforme);
+};

@@ -1,0 +1,23 @@
+// PlateformeLinux : les services réels, créés à la première demande.
+#pragma once
+
+#include "Plateforme/Plateforme.h"
+
+#include <memory>
+
+class BoucleGlib;
+class PreferencesFichier;
+
+class PlateformeLinux final : public Plateforme {
+public:
+    PlateformeLinux();
+    ~PlateformeLinux() override;
+
+    Boucle& boucle() override;
+    Preferences& preferences() override;
+    std::unique_ptr<ContexteAuth> nouveauContexte() override;
+
+private:
+    std::unique_ptr<BoucleGlib> boucle_;
+    std::unique_ptr<PreferencesFichier> preferences_;
+};

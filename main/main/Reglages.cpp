@@ -1,0 +1,104 @@
+#include "main/Reglages.h"
+
+#include "Plateforme/Preferences.h"
+
+#include <cmath>
+#include <charconv>
+
+namespace Reglages {
+
+namespace {
+bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool chiffre(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view sansBlancs(std::string_view texte)
+{
+    while (!texte.empty() && blanc(texte.front())) texte.remove_prefix(1);
+    return texte;
+}
+}  // namespace
+
+double lireDouble(std::string_view texte)
+{
+    texte = sansBlancs(texte);
+    size_t i = 0;
+    bool negatif = false;
+    if (i < texte.size() && (texte[i] == '+' || texte[i] == '-')) negatif = texte[i++] == '-';
+    const size_t debut = i;
+    size_t chiffres = 0;
+    while (i < texte.size() && chiffre(texte[i])) ++i, ++chiffres;
+    if (i < texte.size() && texte[i] == '.') {
+        ++i;
+        while (i < texte.size() && chiffre(texte[i])) ++i, ++chiffres;
+    }
+    if (chiffres == 0) return 0.0;
+    // L'exposant ne compte que s'il a au moins un chiffre.
+    if (i < texte.size() && (texte[i] == 'e' || texte[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < texte.size() && (texte[j] == '+' || texte[j] == '-')) ++j;
+        if (j < texte.size() && chiffre(texte[j])) {
+            while (j < texte.size() && chiffre(texte[j])) ++j;
+            i = j;
+        }
+    }
+    double valeur = 0.0;
+    std::string nombre(texte.substr(debut, i - debut));
+    if (nombre.front() == '.') nombre.insert(nombre.begin(), '0');
+    auto [fin, erreur] = std::from_chars(nombre.data(), nombre.data() + nombre.size(), valeur);
+    if (erreur == std::errc::result_out_of_range) {
+        // Trop grand : l'infini ; trop petit : zéro (ce que ferait strtod).
+        const auto e = nombre.find_first_of("eE");
+        const bool grand = e == std::string::npos || nombre[e + 1] != '-';
+        valeur = grand ? HUGE_VAL : 0.0;
+    } else if (erreur != std::errc()) {
+        return 0.0;
+    }
+    (void)fin;
+    return negatif ? -valeur : valeur;
+}
+
+bool lireBooleen(std::string_view texte)
+{
+    texte = sansBlancs(texte);
+    if (!texte.empty() && (texte.front() == '+' || texte.front() == '-')) texte.remove_prefix(1);
+    while (!texte.empty() && texte.front() == '0') texte.remove_prefix(1);
+    if (texte.empty()) return false;
+    const char c = texte.front();
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+std::string texteDouble(double valeur)
+{
+    char tampon[64];
+    auto [fin, erreur] = std::to_chars(tampon, tampon + sizeof tampon, valeur);
+    if (erreur != std::errc()) return "0.0";
+    std::string texte(tampon, fin);
+    if (texte.find_first_of(".eEn") == std::string::npos) texte += ".0";
+    return texte;
+}
+
+double voile(Preferences& preferences)
+{
+    const auto texte = preferences.texte(cleVoile);
+    if (!texte) return 0.85;
+    const double valeur = lireDouble(*texte);
+    if (!(valeur >= 0.0)) return 0.0;
+    if (valeur >= 1.0) return 1.0;
+    return valeur;
+}
+
+bool prelancement(Preferences& preferences)
+{
+    const auto texte = preferences.texte(clePrelancement);
+    if (!texte) return true;
+    return lireBooleen(*texte);
+}
+
+std::optional<std::string> prenom(Preferences& preferences) { return preferences.texte(clePrenom); }
+
+void retenirPrenom(Preferences& preferences, const std::optional<std::string>& valeur)
+{
+    if (valeur && !valeur->empty()) preferences.ecrire(clePrenom, *valeur);
+}
+
+}  // namespace Reglages

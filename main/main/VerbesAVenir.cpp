@@ -1,0 +1,58 @@
+// Verbes dont le flux n'existe pas encore dans cette version : ils le disent au journal et
+// finissent en échec, sans réponse trompeuse.
+#include "main/Journal.h"
+#include "main/Processus.h"
+#include "main/Verbes.h"
+
+#include <string>
+
+namespace {
+[[noreturn]] void indisponible(const char* verbe, bool sansReponse = false)
+{
+    noter(std::string("verbe « ") + verbe + " » indisponible dans cette version");
+    if (sansReponse) terminer(1);
+    repondre("ERREUR commande", false);
+}
+}  // namespace
+
+// --- Trousseau
+void verbeEnroler() { indisponible("enroler"); }
+
+// --- Trousseau
+void verbeEmpreinte() { indisponible("empreinte"); }
+
+// --- Trousseau
+void verbeOublier() { indisponible("oublier"); }
+
+// --- Trousseau
+void verbeRefuser() { indisponible("refuser"); }
+
+// --- Signaux
+void verbeCode() { indisponible("code"); }
+
+// --- Signaux
+void verbeCodeRefuse() { indisponible("code-refuse"); }
+
+// --- Signaux
+void verbeFermer() { indisponible("fermer"); }
+
+// --- Identification hors lancement
+void verbeProuver() { indisponible("prouver"); }
+
+// --- Identification hors lancement
+void verbeEssai() { indisponible("essai"); }
+
+// --- Identification hors lancement
+void verbeRideau() { indisponible("rideau", true); }
+
+// --- Lancement
+void verbeLancer() { indisponible("lancer", true); }
+
+// --- Carte
+void verbeApercu() { indisponible("apercu"); }
+
+// --- Mise à jour
+void verbeVersion() { indisponible("version"); }
+
+// --- Mise à jour
+void verbeMaj() { indisponible("maj"); }

@@ -1,0 +1,22 @@
+#include "main/Constantes.h"
+#include "main/Journal.h"
+#include "main/Processus.h"
+#include "main/Verbes.h"
+#include "Plateforme/linux/PlateformeLinux.h"
+
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    // Une sortie fermée par le lecteur ne doit pas tuer le processus.
+    std::signal(SIGPIPE, SIG_IGN);
+    (void)Journal::debutJournal();
+    lireArguments(argc, argv);
+
+    static PlateformeLinux plateforme;
+    Plateforme::installer(&plateforme);
+
+    if (arguments().empty()) verbeLancer();
+    if (const Verbe verbe = trouverVerbe(arguments().front().c_str())) verbe();
+    repondre("ERREUR commande", false);
+}

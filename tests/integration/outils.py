@@ -1,0 +1,67 @@
+"""Outils des tests d'intégration : lancer le vrai binaire dans le monde privé."""
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+
+PAVOIX = os.environ.get("PAVOIX", "build/pavoix")
+LIGNE_JOURNAL = re.compile(r"^\[Pavoix \+(\d+\.\d) s\] (.*)$")
+
+
+class Resultat:
+    def __init__(self, statut, sortie, erreur):
+        self.statut = statut
+        self.sortie = sortie
+        self.erreur = erreur
+
+    @property
+    def reponse(self):
+        """La ligne de réponse, sans son saut de ligne."""
+        return self.sortie[:-1] if self.sortie.endswith("\n") else self.sortie
+
+    @property
+    def journal(self):
+        """Les messages du journal (sans préfixe) ; échoue sur une ligne mal formée."""
+        messages = []
+        for ligne in self.erreur.splitlines():
+            m = LIGNE_JOURNAL.match(ligne)
+            if m:
+                messages.append(m.group(2))
+        return messages
+
+
+def pavoix(*arguments, env=None, entree=None, delai=30, sans_bus=False, **options):
+    environnement = dict(os.environ)
+    if sans_bus:
+        environnement.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if env:
+        environnement.update(env)
+    p = subprocess.run([PAVOIX, *arguments], env=environnement, input=entree,
+                       capture_output=True, timeout=delai, **options)
+    return Resultat(p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8"))
+
+
+def dossier_config():
+    base = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.environ["HOME"], ".config")
+    return os.path.join(base, "fr.Norvane.Ormiane.Pavoix")
+
+
+def ecrire_preferences(texte):
+    os.makedirs(dossier_config(), exist_ok=True)
+    with open(os.path.join(dossier_config(), "preferences.ini"), "w", encoding="utf-8") as f:
+        f.write(texte)
+
+
+def effacer_preferences():
+    try:
+        os.remove(os.path.join(dossier_config(), "preferences.ini"))
+    except FileNotFoundError:
+        pass
+
+
+class TestPavoix(unittest.TestCase):
+    def verifier(self, resultat, reponse, statut):
+        self.assertEqual(resultat.reponse, reponse, resultat.erreur)
+        self.assertEqual(resultat.statut, statut, resultat.erreur)
+        self.assertEqual(resultat.sortie.count("\n"), 1, "une seule ligne de réponse")

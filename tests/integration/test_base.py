@@ -1,0 +1,75 @@
+"""Le cadre du processus : répartition, réponses, journal, réglages, état."""
+import os
+import subprocess
+import time
+import unittest
+
+from outils import PAVOIX, TestPavoix, pavoix, ecrire_preferences, effacer_preferences
+
+
+class Repartition(TestPavoix):
+    def test_verbes_inconnus(self):
+        for verbe in ["ETAT", "Etat", "inconnu", "", "--prenom", "etat "]:
+            with self.subTest(verbe=verbe):
+                self.verifier(pavoix(verbe), "ERREUR commande", 1)
+
+    def test_lancer_sans_verbe_finit_sans_reponse(self):
+        for arguments in [(), ("lancer",)]:
+            r = pavoix(*arguments)
+            self.assertEqual(r.sortie, "")
+            self.assertEqual(r.statut, 1)
+            self.assertTrue(r.journal, "une ligne de journal")
+
+    def test_sortie_fermee_ne_tue_pas(self):
+        # Sortie standard et erreur fermées avant l'écriture : le statut reste celui du verbe.
+        for verbe, statut in [("reglages", 0), ("ETAT", 1)]:
+            p = subprocess.run([PAVOIX, verbe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               close_fds=True, preexec_fn=lambda: (os.close(1), os.close(2)))
+            self.assertEqual(p.returncode, statut, verbe)
+
+    def test_tube_rompu_ne_tue_pas(self):
+        lecture, ecriture = os.pipe()
+        os.close(lecture)
+        p = subprocess.run([PAVOIX, "ETAT"], stdout=ecriture, stderr=ecriture)
+        os.close(ecriture)
+        self.assertEqual(p.returncode, 1)  # pas -SIGPIPE
+
+
+class Reglages(TestPavoix):
+    def tearDown(self):
+        effacer_preferences()
+
+    def test_valeurs(self):
+        cas = [
+            (None, "OK voile=0.85 prelancement=true"),
+            ("[preferences]\nvoile=1.7\nprelancement=false\n", "OK voile=1.0 prelancement=false"),
+            ("[preferences]\nvoile=-0.2\nprelancement=YES\n", "OK voile=0.0 prelancement=true"),
+            ("[preferences]\nvoile=0.4\n", "OK voile=0.4 prelancement=true"),
+            ("[preferences]\nvoile=abc\nprelancement=0\n", "OK voile=0.0 prelancement=false"),
+            ("pas un fichier de clés [[[\n", "OK voile=0.85 prelancement=true"),
+        ]
+        for contenu, attendu in cas:
+            with self.subTest(contenu=contenu):
+                effacer_preferences()
+                if contenu is not None:
+                    ecrire_preferences(contenu)
+                self.verifier(pavoix("reglages"), attendu, 0)
+
+
+class Etat(TestPavoix):
+    def test_sans_lecteur_mot_de_passe(self):
+        # Monde sans bus système : pas de fprintd ; PAM ouvre le service pour l'utilisateur.
+        debut = time.monotonic()
+        r = pavoix("etat")
+        self.assertLess(time.monotonic() - debut, 2.0)
+        self.verifier(r, "OK code", 0)
+
+    def test_sans_aucun_bus(self):
+        debut = time.monotonic()
+        r = pavoix("etat", sans_bus=True, env={"DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/nulle/part"})
+        self.assertLess(time.monotonic() - debut, 2.0)
+        self.verifier(r, "OK code", 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,62 @@
+#include "main/Reglages.h"
+
+#include "fakes/PreferencesMemoire.h"
+
+#include <gtest/gtest.h>
+
+TEST(Reglages, Voile)
+{
+    struct Cas {
+        std::optional<std::string> range;
+        double attendu;
+    };
+    const Cas cas[] = {
+        {std::nullopt, 0.85}, {"1.7", 1.0},   {"-0.2", 0.0}, {"0.4", 0.4},   {"abc", 0.0},
+        {"", 0.0},            {"1", 1.0},     {"0", 0.0},    {" 0.5", 0.5},  {"0.3abc", 0.3},
+        {"nan", 0.0},         {"1e-1", 0.1},  {"1e", 1.0},   {".25", 0.25},  {"-.5", 0.0},
+        {"1e999", 1.0},
+    };
+    for (const auto& c : cas) {
+        PreferencesMemoire p;
+        if (c.range) p.valeurs["voile"] = *c.range;
+        EXPECT_DOUBLE_EQ(Reglages::voile(p), c.attendu) << (c.range ? *c.range : "(absent)");
+    }
+}
+
+TEST(Reglages, Prelancement)
+{
+    struct Cas {
+        std::optional<std::string> range;
+        bool attendu;
+    };
+    const Cas cas[] = {
+        {std::nullopt, true}, {"false", false}, {"true", true},  {"YES", true},  {"no", false},
+        {"1", true},          {"0", false},     {"", false},     {" t", true},   {"9", true},
+        {"00", false},        {"01", true},     {"abc", false},  {"Y", true},    {"N", false},
+    };
+    for (const auto& c : cas) {
+        PreferencesMemoire p;
+        if (c.range) p.valeurs["prelancement"] = *c.range;
+        EXPECT_EQ(Reglages::prelancement(p), c.attendu) << (c.range ? *c.range : "(absent)");
+    }
+}
+
+TEST(Reglages, TexteDouble)
+{
+    EXPECT_EQ(Reglages::texteDouble(0.85), "0.85");
+    EXPECT_EQ(Reglages::texteDouble(1.0), "1.0");
+    EXPECT_EQ(Reglages::texteDouble(0.0), "0.0");
+    EXPECT_EQ(Reglages::texteDouble(0.4), "0.4");
+    EXPECT_EQ(Reglages::texteDouble(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(Reglages::texteDouble(1e-05), "1e-05");
+}
+
+TEST(Reglages, PrenomVideJamaisEcrit)
+{
+    PreferencesMemoire p;
+    Reglages::retenirPrenom(p, std::string("Léa"));
+    Reglages::retenirPrenom(p, std::string(""));
+    Reglages::retenirPrenom(p, std::nullopt);
+    EXPECT_EQ(Reglages::prenom(p), "Léa");
+    EXPECT_EQ(p.ecritures, 1);
+}
