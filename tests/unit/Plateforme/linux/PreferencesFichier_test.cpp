@@ -19,8 +19,6 @@ struct Dossier {
     }
     ~Dossier()
     {
-        const std::string commande = chemin;
-        // nettoyage simple : deux niveaux au plus
         GDir* dir = g_dir_open(chemin.c_str(), 0, nullptr);
         if (dir) {
             while (const gchar* nom = g_dir_read_name(dir)) g_remove((chemin + "/" + nom).c_str());
