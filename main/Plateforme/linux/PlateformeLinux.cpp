@@ -1,5 +1,7 @@
 #include "Plateforme/linux/PlateformeLinux.h"
 
+#include "main/Constantes.h"
+#include "Plateforme/linux/ApplicationGio.h"
 #include "Plateforme/linux/BoucleGlib.h"
 #include "Plateforme/linux/ContexteLinux.h"
 #include "Plateforme/linux/PreferencesFichier.h"
@@ -20,3 +22,9 @@ Preferences& PlateformeLinux::preferences()
 }
 
 std::unique_ptr<ContexteAuth> PlateformeLinux::nouveauContexte() { return std::make_unique<ContexteLinux>(); }
+
+ApplicationExterne& PlateformeLinux::fileMaker()
+{
+    if (!fileMaker_) fileMaker_ = std::make_unique<ApplicationGio>(Constantes::identifiantFM);
+    return *fileMaker_;
+}
