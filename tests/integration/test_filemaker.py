@@ -25,9 +25,12 @@ class Reponse:
         return [m.group(2) for m in map(LIGNE_JOURNAL.match, self.erreur.splitlines()) if m]
 
 
-def pilote(*arguments, delai=10):
+def pilote(*arguments, delai=10, sans_bus=False):
+    env = dict(os.environ)
+    if sans_bus:
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     debut = time.monotonic()
-    p = subprocess.run([PILOTE, *arguments], capture_output=True, timeout=delai)
+    p = subprocess.run([PILOTE, *arguments], capture_output=True, timeout=delai, env=env)
     return Reponse(p, time.monotonic() - debut)
 
 
@@ -100,11 +103,12 @@ class Choix(MondeFileMaker):
 class Marche(MondeFileMaker):
     def test_rien_ne_tourne(self):
         self.installer()
-        self.assertEqual(lancees(), [])
-        self.assertEqual(pilote("pret").lignes, ["non"])
-        for operation in ("quitter", "activer"):
-            r = pilote(operation)
-            self.assertEqual((r.statut, r.lignes, r.journal), (0, [], []), operation)
+        for sans_bus in (False, True):
+            attendus = {"lancees": [], "pret": ["non"], "quitter": [], "activer": []}
+            for operation, lignes in attendus.items():
+                r = pilote(operation, sans_bus=sans_bus)
+                self.assertEqual((r.statut, r.lignes, r.journal), (0, lignes, []), (operation, sans_bus))
+                self.assertLess(r.duree, 2.0)
 
     def test_demarrage_cache_en_marche_puis_pret(self):
         fm = self.installer(delai=1.5)

@@ -2,8 +2,9 @@
 //
 // - Copies : les fichiers <identifiant>.desktop de $XDG_DATA_HOME/applications puis de
 //   chaque $XDG_DATA_DIRS/…/applications, dans cet ordre, une fois chacun (même fichier
-//   réel, même copie). Les variables sont relues à chaque appel ; valeurs par défaut et
-//   chemins relatifs ignorés comme le veut la spécification XDG des dossiers de base.
+//   réel, même copie). Les variables sont relues à chaque appel ; sans valeur, celles de
+//   XDG par défaut ($HOME/.local/share, /usr/local/share:/usr/share) ; un chemin relatif
+//   est ignoré.
 // - Version : la clé X-CFBundleShortVersionString du groupe [Desktop Entry], "0" quand le
 //   fichier ne se lit pas ou que la clé manque.
 // - En marche : chaque processus vivant de l'utilisateur que GIO a lancé d'une entrée de ce
