@@ -7,7 +7,8 @@ import tempfile
 import time
 import unittest
 
-from fauxfilemaker import IDENTIFIANT, PYTHON, FIXTURE, FauxFileMaker, attendre, ecrire_entree
+from fauxfilemaker import (IDENTIFIANT, PYTHON, FIXTURE, FauxFileMaker, argument_exec, attendre,
+                          ecrire_entree)
 from outils import LIGNE_JOURNAL
 
 PILOTE = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "fixtures", "pilote-filemaker")
@@ -165,6 +166,22 @@ class Marche(MondeFileMaker):
         self.attendre_evenement(autre, "pret")
         self.assertEqual(lancees(), [])
         self.assertEqual(pilote("pret").lignes, ["non"])
+
+    def test_copie_lancee_par_un_script_intermediaire(self):
+        # L'entrée lance un shell qui lance FileMaker comme enfant : la copie est le shell,
+        # le nom est tenu pour elle par son enfant.
+        fm = self.installer()
+        commande = f"{PYTHON} {FIXTURE} --evenements {fm._trace('evenements')} --vie 60; true"
+        ecrire_entree(fm.entree, " ".join(map(argument_exec, ["/bin/sh", "-c", commande])), "20.0")
+        pilote("prelancer", "1", fm.entree)
+        self.attendre_evenement(fm, "pret")
+        copies = lancees()
+        self.assertEqual(len(copies), 1)
+        self.assertNotEqual(copies, fm.pids("pret"), "la copie est le shell")
+        self.assertEqual(pilote("pret").lignes, ["oui"])
+        pilote("quitter")
+        self.attendre_evenement(fm, "fin")
+        self.assertTrue(attendre(lambda: lancees() == [] and fm.processus() == []))
 
     def test_le_proprietaire_du_nom_tourne(self):
         # Démarré hors du lanceur du bureau : il compte dès qu'il tient le nom.
