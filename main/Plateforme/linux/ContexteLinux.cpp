@@ -3,6 +3,10 @@
 #include "Plateforme/linux/DisponibiliteFprintd.h"
 #include "Plateforme/linux/DisponibilitePam.h"
 
+#include <glib.h>
+
+ContexteLinux::~ContexteLinux() = default;
+
 bool ContexteLinux::peutEvaluer(Politique politique, int& code)
 {
     const int biometrie = disponibiliteFprintd();
@@ -15,3 +19,14 @@ bool ContexteLinux::peutEvaluer(Politique politique, int& code)
     code = CodesAuth::motDePasseAbsent;
     return false;
 }
+
+// Provisoire : la lecture sur fprintd arrive au commit suivant.
+void ContexteLinux::evaluer(const std::string&, Reponse reponse)
+{
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer d) -> gboolean {
+        (*static_cast<Reponse*>(d))(false, CodesAuth::erreurInconnue);
+        return G_SOURCE_REMOVE;
+    }, new Reponse(std::move(reponse)), [](gpointer d) { delete static_cast<Reponse*>(d); });
+}
+
+void ContexteLinux::invalider() {}
