@@ -157,6 +157,10 @@ class AvecPam(unittest.TestCase):
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", "--", self.dossier], check=False))
         env = dict(os.environ)
         env.update({"LD_PRELOAD": PAM_WRAPPER, "PAM_WRAPPER": "1", "PAM_WRAPPER_SERVICE_DIR": services})
+        # Sous AddressSanitizer : la bibliothèque préchargée passe avant son moteur, qui
+        # refuse RTLD_DEEPBIND (pam_wrapper sait s'en passer).
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env["UID_WRAPPER_DISABLE_DEEPBIND"] = "1"
         return env
 
 
