@@ -135,8 +135,9 @@ class Fprintd:
             self.processus.terminate()
             self.processus.wait(10)
             self.processus = None
-            connexion = self.bus.connexion()
-            _attendre(lambda: not connexion.name_has_owner(NOM), 10, "le faux fprintd ne part pas")
+            if self.bus.processus is not None:  # le bus peut être tombé avant lui
+                connexion = self.bus.connexion()
+                _attendre(lambda: not connexion.name_has_owner(NOM), 10, "le faux fprintd ne part pas")
 
     def _controle(self):
         objet = self.bus.connexion().get_object(NOM, MANAGER)

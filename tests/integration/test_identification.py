@@ -107,6 +107,20 @@ class LectureEmpreinte(AvecFprintd):
                 p.wait()
         self.assertEqual(sortie.splitlines()[0], "reponse 0 -4")
 
+    def test_bus_systeme_qui_tombe_en_pleine_lecture(self):
+        # Le processus ne doit pas mourir avec le bus : la lecture finit comme un capteur repris.
+        p = subprocess.Popen([SONDE, "lecture"], env=self.env, stdout=subprocess.PIPE, text=True)
+        try:
+            self.fprintd.attendre_appel("VerifyStart")
+            self.bus.arreter()
+            sortie, _ = p.communicate(timeout=20)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(sortie.splitlines()[0], "reponse 0 -4")
+
     def test_sans_service(self):
         self.fprintd.arreter()
         self.assertEqual(self.lecture(), "reponse 0 -6")
@@ -222,6 +236,23 @@ class ModeleEntier(AvecPam):
                 if motDePasse:
                     self.assertNotIn(motDePasse, p.stderr)
                 self.assertFalse(fprintd.etat()["pris"])
+
+    def test_delai_armement(self):
+        # La première lecture part PAVOIX_DELAI secondes après le démarrage (0,6 s sinon).
+        instants = {}
+        for valeur in ["1.5", "abc"]:
+            with self.subTest(valeur), Fprintd(self.bus) as fprintd:
+                fprintd.scenario(("verify-match", True))
+                env = self.bus.environnement()
+                env["PAVOIX_DELAI"] = valeur
+                p, lignes = sonde("modele", env=env)
+                self.assertIn("fin 1 ", lignes, p.stderr)
+                for ligne in p.stderr.splitlines():
+                    if ligne.endswith("] empreinte reconnue dans la fenêtre"):
+                        instants[valeur] = float(ligne.split("+", 1)[1].split(" s]", 1)[0])
+        self.assertGreaterEqual(instants["1.5"], 1.5)
+        self.assertGreaterEqual(instants["abc"], 0.6)
+        self.assertLess(instants["abc"], instants["1.5"])
 
 
 if __name__ == "__main__":
