@@ -11,6 +11,7 @@ class Boucle;
 class Preferences;
 class ContexteAuth;
 class ApplicationExterne;
+class Session;
 
 class Plateforme {
 public:
@@ -20,6 +21,7 @@ public:
     virtual std::unique_ptr<ContexteAuth> nouveauContexte() = 0;
     // FileMaker Pro (identifiantFM).
     virtual ApplicationExterne& fileMaker() = 0;
+    virtual Session& session() = 0;  // mot de passe du compte
 
     // La plateforme du processus ; installer() la remplace (ne prend pas possession).
     static Plateforme& courante();

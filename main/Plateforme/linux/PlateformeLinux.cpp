@@ -5,6 +5,7 @@
 #include "Plateforme/linux/BoucleGlib.h"
 #include "Plateforme/linux/ContexteLinux.h"
 #include "Plateforme/linux/PreferencesFichier.h"
+#include "Plateforme/linux/SessionPam.h"
 
 PlateformeLinux::PlateformeLinux() = default;
 PlateformeLinux::~PlateformeLinux() = default;
@@ -27,4 +28,10 @@ ApplicationExterne& PlateformeLinux::fileMaker()
 {
     if (!fileMaker_) fileMaker_ = std::make_unique<ApplicationGio>(Constantes::identifiantFM);
     return *fileMaker_;
+}
+
+Session& PlateformeLinux::session()
+{
+    if (!session_) session_ = std::make_unique<SessionPam>(boucle());
+    return *session_;
 }

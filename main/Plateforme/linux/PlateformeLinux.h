@@ -8,6 +8,7 @@
 class BoucleGlib;
 class PreferencesFichier;
 class ApplicationGio;
+class SessionPam;
 
 class PlateformeLinux final : public Plateforme {
 public:
@@ -18,9 +19,11 @@ public:
     Preferences& preferences() override;
     std::unique_ptr<ContexteAuth> nouveauContexte() override;
     ApplicationExterne& fileMaker() override;
+    Session& session() override;
 
 private:
     std::unique_ptr<BoucleGlib> boucle_;
     std::unique_ptr<PreferencesFichier> preferences_;
     std::unique_ptr<ApplicationGio> fileMaker_;
+    std::unique_ptr<SessionPam> session_;
 };
