@@ -148,7 +148,7 @@ class Fprintd:
         for cle, valeur in valeurs.items():
             if cle == "doigts":
                 variantes[cle] = dbus.Array(valeur, signature="s")
-            elif cle == "retard_claim":
+            elif cle.startswith("retard_"):
                 variantes[cle] = dbus.Double(valeur)
             else:
                 variantes[cle] = dbus.Boolean(valeur)

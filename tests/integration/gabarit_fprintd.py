@@ -29,6 +29,7 @@ ETAT = {
     'doigts': ['right-index-finger'],
     'pris_par_autre': False,  # un autre programme tient le lecteur
     'retard_claim': 0.0,      # secondes avant que Claim réponde
+    'retard_liste': 0.0,      # secondes avant que ListEnrolledFingers réponde
     'pris': False,
     'verification': False,
     'verdict_donne': False,
@@ -76,6 +77,8 @@ def Release(_self):
 
 
 def ListEnrolledFingers(_self, _utilisateur):
+    if ETAT['retard_liste']:
+        time.sleep(ETAT['retard_liste'])  # un service figé : la question doit rester bornée
     if not ETAT['doigts']:
         raise erreur('NoEnrolledPrints', 'Failed to discover prints')
     return dbus.Array(ETAT['doigts'], signature='s')
@@ -129,7 +132,7 @@ def Regler(_self, valeurs):
             raise dbus.exceptions.DBusException('clé inconnue : ' + cle, name='org.freedesktop.DBus.Mock.NameError')
         if cle == 'doigts':
             ETAT[cle] = [str(d) for d in valeur]
-        elif cle == 'retard_claim':
+        elif cle.startswith('retard_'):
             ETAT[cle] = float(valeur)
         else:
             ETAT[cle] = bool(valeur)

@@ -151,6 +151,15 @@ class Disponibilite(AvecFprintd):
                 self.assertEqual(r.reponse, reponse, r.erreur)
                 self.assertEqual(r.statut, 0)
 
+    def test_etat_borne_quand_fprintd_ne_repond_plus(self):
+        # Un service figé : etat répond tout de même, sans empreinte, en moins de 2 s.
+        self.fprintd.regler(retard_liste=6.0)
+        debut = time.monotonic()
+        r = pavoix("etat", env={"DBUS_SYSTEM_BUS_ADDRESS": self.bus.adresse})
+        duree = time.monotonic() - debut
+        self.assertEqual(r.reponse, "OK code", r.erreur)
+        self.assertLess(duree, 2.0)
+
 
 class AvecPam(unittest.TestCase):
     """pam_wrapper pour le seul processus testé, avec une passdb pam_matrix jetable."""

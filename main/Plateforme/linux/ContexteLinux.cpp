@@ -12,7 +12,9 @@ ContexteLinux::~ContexteLinux() { invalider(); }
 
 bool ContexteLinux::peutEvaluer(Politique politique, int& code)
 {
-    const int biometrie = disponibiliteFprintd();
+    // Une seule question à fprintd par contexte : etat demande les deux politiques à la suite.
+    if (!biometrie_) biometrie_ = disponibiliteFprintd();
+    const int biometrie = *biometrie_;
     if (biometrie == 0) return true;
     if (politique == Politique::biometrie) {
         code = biometrie;

@@ -5,6 +5,7 @@
 #include "Plateforme/ContexteAuth.h"
 
 #include <memory>
+#include <optional>
 
 class LectureFprintd;
 
@@ -19,4 +20,5 @@ public:
 private:
     std::shared_ptr<LectureFprintd> lecture_;
     bool invalide_ = false;
+    std::optional<int> biometrie_;
 };

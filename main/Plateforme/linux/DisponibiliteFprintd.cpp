@@ -9,7 +9,8 @@
 
 namespace {
 constexpr const char* nomService = "net.reactivated.Fprint";
-constexpr int delaiAppelMs = 800;
+// Les deux appels partagent une seule échéance : la réponse reste sous 2 s au total.
+constexpr gint64 delaiTotalUs = 1500 * 1000;
 
 bool estErreur(GError* erreur, const char* suffixe)
 {
@@ -20,17 +21,24 @@ bool estErreur(GError* erreur, const char* suffixe)
     return egal;
 }
 
-GVariant* appeler(GDBusConnection* bus, const char* objet, const char* interface,
+GVariant* appeler(GDBusConnection* bus, gint64 echeance, const char* objet, const char* interface,
                   const char* methode, GVariant* parametres, const char* type, GError** erreur)
 {
+    const gint64 resteUs = echeance - g_get_monotonic_time();
+    if (resteUs <= 0) {
+        if (parametres) g_variant_unref(g_variant_ref_sink(parametres));
+        g_set_error_literal(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "délai dépassé");
+        return nullptr;
+    }
     return g_dbus_connection_call_sync(bus, nomService, objet, interface, methode, parametres,
                                        G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE,
-                                       delaiAppelMs, nullptr, erreur);
+                                       static_cast<int>(resteUs / 1000) + 1, nullptr, erreur);
 }
 }  // namespace
 
 int disponibiliteFprintd()
 {
+    const gint64 echeance = g_get_monotonic_time() + delaiTotalUs;
     GError* erreur = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &erreur);
     if (!bus) {
@@ -41,7 +49,7 @@ int disponibiliteFprintd()
     g_dbus_connection_set_exit_on_close(bus, FALSE);
 
     int code = CodesAuth::biometrieIndisponible;
-    GVariant* reponse = appeler(bus, "/net/reactivated/Fprint/Manager", "net.reactivated.Fprint.Manager",
+    GVariant* reponse = appeler(bus, echeance, "/net/reactivated/Fprint/Manager", "net.reactivated.Fprint.Manager",
                                 "GetDefaultDevice", nullptr, "(o)", &erreur);
     if (reponse) {
         const gchar* lecteur = nullptr;
@@ -49,7 +57,7 @@ int disponibiliteFprintd()
         const std::string cheminLecteur = lecteur;
         g_variant_unref(reponse);
 
-        reponse = appeler(bus, cheminLecteur.c_str(), "net.reactivated.Fprint.Device",
+        reponse = appeler(bus, echeance, cheminLecteur.c_str(), "net.reactivated.Fprint.Device",
                           "ListEnrolledFingers", g_variant_new("(s)", nomUtilisateur().c_str()),
                           "(as)", &erreur);
         if (reponse) {
