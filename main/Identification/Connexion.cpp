@@ -210,6 +210,9 @@ void Connexion::repondreLecture(const std::weak_ptr<ContexteAuth>& lu, bool reco
     // La réponse d'un contexte remplacé entre-temps ne concerne plus la lecture en cours.
     if (lu.lock() != contexte_) return;
     if (termine_) return;
+    // Une lecture ne vit qu'en attente : demanderCode invalide le contexte sans le remplacer,
+    // et le -9 de cette invalidation ne doit pas ramener la carte au capteur.
+    if (!etat().est(Etat::Cas::attente)) return;
     auto garde = shared_from_this();
     if (reconnu) {
         noter("empreinte reconnue dans la fenêtre");

@@ -1,0 +1,49 @@
+// SonsCanberra : les sons de la carte par libcanberra. Lié au module de la carte seulement :
+// les verbes qui répondent vite ne chargent pas libcanberra.
+//
+// Chaque son : d'abord un fichier du thème de sons freedesktop, sinon un identifiant
+// d'évènement cherché dans le thème de l'utilisateur. Réussite : "complete.oga" / "complete" ;
+// refus : "dialog-error.oga" / "dialog-error". Un son lancé n'est jamais coupé par le suivant.
+// Sans fichier, sans thème ou sans périphérique de son, rien ne joue, rien n'est signalé et
+// l'appel rend la main en quelques millisecondes.
+#pragma once
+
+#include "Plateforme/Sons.h"
+
+#include <optional>
+#include <string>
+
+struct ca_context;
+
+class SonsCanberra final : public Sons {
+public:
+    struct Son {
+        std::string fichier;    // ajouté tel quel au dossier
+        std::string evenement;  // identifiant du thème de sons, en repli
+    };
+    struct Catalogue {
+        std::string dossier = "/usr/share/sounds/freedesktop/stereo/";
+        Son reussite{"complete.oga", "complete"};
+        Son refus{"dialog-error.oga", "dialog-error"};
+    };
+
+    SonsCanberra();
+    explicit SonsCanberra(Catalogue catalogue);
+    ~SonsCanberra() override;
+    SonsCanberra(const SonsCanberra&) = delete;
+    SonsCanberra& operator=(const SonsCanberra&) = delete;
+
+    void reussite() override;
+    void refus() override;
+
+    // Le dernier son lancé : le chemin du fichier ou l'identifiant d'évènement ; rien quand
+    // le dernier appel n'a rien pu jouer.
+    const std::optional<std::string>& enCours() const { return enCours_; }
+
+private:
+    void jouer(const Son& son);
+
+    Catalogue catalogue_;
+    ca_context* contexte_ = nullptr;
+    std::optional<std::string> enCours_;
+};

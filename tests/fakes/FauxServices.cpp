@@ -1,0 +1,61 @@
+#include "fakes/FauxServices.h"
+
+void FausseSession::verifier(TamponSecret motDePasse, Rendu rendu)
+{
+    recus.emplace_back(motDePasse.c_str(), motDePasse.taille());
+    if (motDePasse.vide()) {
+        boucle_.surPrincipal([rendu = std::move(rendu)] { rendu(false); });
+    } else if (this->motDePasse) {
+        const bool accepte = recus.back() == *this->motDePasse;
+        boucle_.apres(delai, [rendu = std::move(rendu), accepte] { rendu(accepte); });
+    } else {
+        attente_.push_back(std::move(rendu));
+    }
+}
+
+bool FausseSession::repondre(bool accepte)
+{
+    if (attente_.empty()) return false;
+    auto rendu = std::move(attente_.front());
+    attente_.erase(attente_.begin());
+    boucle_.surPrincipal([rendu = std::move(rendu), accepte] { rendu(accepte); });
+    return true;
+}
+
+void FausseApplication::activer()
+{
+    ++activations;
+    if (!active_) devenirActive();
+}
+
+void FausseApplication::devenirActive()
+{
+    active_ = true;
+    const auto copie = devenue_;
+    for (const auto& f : copie) f();
+}
+
+void FausseApplication::perdrePremierPlan()
+{
+    active_ = false;
+    const auto copie = quittee_;
+    for (const auto& f : copie) f();
+}
+
+void FauxCentreAvis::poster(const std::string& nom)
+{
+    postes.push_back(nom);
+    boucle_.surPrincipal([this, nom] {
+        std::vector<std::function<void()>> cibles;
+        auto [debut, fin] = observateurs_.equal_range(nom);
+        for (auto it = debut; it != fin; ++it) cibles.push_back(it->second);
+        for (const auto& f : cibles) f();
+    });
+}
+
+void FauxCentreAvis::observer(const std::string& nom, std::function<void()> traitement)
+{
+    observateurs_.emplace(nom, std::move(traitement));
+}
+
+size_t FauxCentreAvis::observateurs(const std::string& nom) const { return observateurs_.count(nom); }
