@@ -22,37 +22,37 @@ namespace Glyphes {
 
 void empreinte(cairo_t* cr, double cx, double cy, double taille)
 {
-    // Crêtes concentriques autour d'un noyau un peu sous le centre : arches ouvertes vers le
-    // bas, de longueurs inégales, et une crête extérieure réduite à un arc.
-    const double u = taille * 0.9;  // hauteur du dessin
-    const double oy = cy + 0.07 * u;
+    // Crêtes concentriques autour d'un noyau : des arches ouvertes vers le bas, aux jambes
+    // de longueurs inégales, entourées de crêtes extérieures réduites à des arcs.
+    const double u = taille * 1.15;
+    const double oy = cy + 0.05 * u;
     cairo_save(cr);
-    Trait trait(cr, taille * 0.058);
+    Trait trait(cr, taille * 0.055);
     struct Crete {
-        double rayon, bas_gauche, bas_droite, debut, fin;  // angles en degrés (0 = droite, sens horaire)
+        double rayon, jambeGauche, jambeDroite, debut, fin;  // jambes en u sous le centre (< 0 : aucune)
     };
     const Crete cretes[] = {
-        {0.075, 0.13, 0.24, 180, 360},
-        {0.155, 0.30, 0.10, 180, 360},
-        {0.235, 0.19, 0.31, 180, 360},
-        {0.315, 0.05, 0.20, 188, 360},
-        {0.395, -1, -1, 214, 326},
+        {0.075, 0.15, 0.25, 180, 360},
+        {0.155, 0.28, 0.13, 180, 360},
+        {0.235, 0.21, 0.30, 180, 360},
+        {0.315, -1, 0.20, 162, 360},
+        {0.395, -1, -1, 204, 336},
     };
     for (const Crete& c : cretes) {
         const double r = c.rayon * u;
         cairo_new_path(cr);
-        if (c.bas_gauche >= 0) cairo_move_to(cr, cx - r, oy + c.bas_gauche * u);
+        if (c.jambeGauche >= 0) cairo_move_to(cr, cx - r, oy + c.jambeGauche * u);
         cairo_arc(cr, cx, oy, r, rad(c.debut), rad(c.fin));
-        if (c.bas_droite >= 0) cairo_line_to(cr, cx + r, oy + c.bas_droite * u);
+        if (c.jambeDroite >= 0) cairo_line_to(cr, cx + r, oy + c.jambeDroite * u);
         cairo_stroke(cr);
     }
-    // Deux crêtes brisées sur les flancs, pour le grain de l'empreinte.
-    cairo_new_path(cr);
-    cairo_arc(cr, cx, oy, 0.315 * u, rad(150), rad(172));
-    cairo_stroke(cr);
-    cairo_new_path(cr);
-    cairo_arc(cr, cx, oy, 0.395 * u, rad(338), rad(368));
-    cairo_stroke(cr);
+    // Fragments sur les flancs : le grain de l'empreinte.
+    const double fragments[][3] = {{0.395, 154, 188}, {0.395, 350, 372}, {0.315, 128, 146}};
+    for (const auto& f : fragments) {
+        cairo_new_path(cr);
+        cairo_arc(cr, cx, oy, f[0] * u, rad(f[1]), rad(f[2]));
+        cairo_stroke(cr);
+    }
     cairo_restore(cr);
 }
 
@@ -71,7 +71,7 @@ void coche(cairo_t* cr, double cx, double cy, double taille)
 
 void cadenas(cairo_t* cr, double cx, double cy, double taille)
 {
-    const double k = taille;
+    const double k = taille * 1.1;
     cairo_save(cr);
     // Corps plein, coins arrondis.
     const double l = 0.62 * k, h = 0.47 * k, r = 0.1 * k;
@@ -100,7 +100,7 @@ void cadenas(cairo_t* cr, double cx, double cy, double taille)
 
 void cle(cairo_t* cr, double cx, double cy, double taille)
 {
-    const double k = taille;
+    const double k = taille * 1.3;
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, rad(45));
@@ -129,7 +129,7 @@ void cle(cairo_t* cr, double cx, double cy, double taille)
 
 void fleche(cairo_t* cr, double cx, double cy, double taille)
 {
-    const double k = taille;
+    const double k = taille * 1.1;
     cairo_save(cr);
     Trait trait(cr, 0.15 * k);
     cairo_new_path(cr);
