@@ -31,8 +31,15 @@ struct Inertes final : CentreAvis, Application, Session, Sons {
     void refus() override {}
 };
 
-// Pose l'état nommé ; les écritures se font dans l'ordre : l'état, puis l'autre propriété.
-void poser(Connexion& m, const std::string& nom)
+cairo_status_t versTexte(void* cible, const unsigned char* donnees, unsigned int longueur)
+{
+    static_cast<std::string*>(cible)->append(reinterpret_cast<const char*>(donnees), longueur);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+// Les écritures se font dans l'ordre : l'état, puis l'autre propriété.
+void Apercu::poser(Connexion& m, const std::string& nom)
 {
     if (nom == "succes") m.etat = Etat::succes();
     else if (nom == "echec") m.etat = Etat::echec("Empreinte non reconnue");
@@ -52,13 +59,6 @@ void poser(Connexion& m, const std::string& nom)
         m.etape = "Vérification du code…";
     } else m.etat = Etat::attente();
 }
-
-cairo_status_t versTexte(void* cible, const unsigned char* donnees, unsigned int longueur)
-{
-    static_cast<std::string*>(cible)->append(reinterpret_cast<const char*>(donnees), longueur);
-    return CAIRO_STATUS_SUCCESS;
-}
-}  // namespace
 
 namespace Apercu {
 

@@ -10,6 +10,8 @@
 
 #include <cairo.h>
 
+class Connexion;
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +26,8 @@ struct Options {
     std::function<int()> heure;        // heure locale ; absent : l'horloge du système
 };
 
+// Pose sur le modèle l'état nommé (un nom inconnu : l'attente).
+void poser(Connexion& modele, const std::string& nom);
 // L'image de l'aperçu, en mémoire (nullptr si le dessin échoue).
 cairo_surface_t* dessiner(const std::optional<std::string>& prenom, const std::string& etat, const Options& options);
 // Écrit `png` en remplaçant `fichier` d'un coup ; faux sans rien laisser si une étape échoue.
