@@ -28,11 +28,12 @@ void boite(const uint8_t* entree, uint8_t* sortie, int n, int pas, int r)
         for (int i = 0; i < n; ++i) sortie[i * pas] = entree[i * pas];
         return;
     }
-    const int largeur = 2 * r + 1;
-    int somme = 0;
+    // Division par la largeur remplacée par une multiplication en virgule fixe.
+    const uint32_t inverse = (1u << 24) / static_cast<uint32_t>(2 * r + 1);
+    uint32_t somme = 0;
     for (int i = 0; i <= std::min(r, n - 1); ++i) somme += entree[i * pas];
     for (int i = 0; i < n; ++i) {
-        sortie[i * pas] = static_cast<uint8_t>((somme + largeur / 2) / largeur);
+        sortie[i * pas] = static_cast<uint8_t>((static_cast<uint64_t>(somme) * inverse + (1u << 23)) >> 24);
         const int entrant = i + r + 1;
         const int sortant = i - r;
         if (entrant < n) somme += entree[entrant * pas];
