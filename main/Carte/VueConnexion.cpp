@@ -165,6 +165,7 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
 VueConnexion::~VueConnexion()
 {
     if (logo_) cairo_surface_destroy(logo_);
+    if (fond_) cairo_surface_destroy(fond_);
 }
 
 std::string VueConnexion::salutation() const
@@ -237,13 +238,44 @@ void VueConnexion::dessiner(cairo_t* cr, double t, double date)
     cairo_restore(cr);
 }
 
+void VueConnexion::dessinerFond(cairo_t* cr, double date)
+{
+    // Le fond ne change qu'au plus 30 fois par seconde : son image, à la résolution de
+    // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé.
+    const Fond fond(!vu_.apercu);
+    const double horloge = std::floor(fond.horloge(date) * Fond::cadence) / Fond::cadence;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double echelle = std::max(1.0, std::ceil(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)) - 1e-6));
+    if (!fond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
+        if (fond_) cairo_surface_destroy(fond_);
+        fond_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur * echelle),
+                                           static_cast<int>(hauteur * echelle));
+        cairo_t* c = cairo_create(fond_);
+        cairo_scale(c, echelle, echelle);
+        fond.dessiner(c, {0, 0, largeur, hauteur}, horloge);
+        cairo_destroy(c);
+        horlogeFond_ = horloge;
+        echelleFond_ = echelle;
+    }
+    cairo_pattern_t* motif = cairo_pattern_create_for_surface(fond_);
+    cairo_matrix_t versImage;
+    cairo_matrix_init_scale(&versImage, echelle, echelle);
+    cairo_pattern_set_matrix(motif, &versImage);
+    cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
+    cairo_set_source(cr, motif);
+    cairo_pattern_destroy(motif);
+    rectangleContinu(cr, {0, 0, largeur, hauteur}, rayonCarte);
+    cairo_fill(cr);
+}
+
 void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
 {
     const Rect face{0, 0, largeur, hauteur};
+    // Seul le fond touche les coins arrondis : il est rempli dans leur forme, le reste est
+    // dessiné sans découpe (une découpe courbe coûte à chaque opération).
+    dessinerFond(cr, date);
     cairo_save(cr);
-    rectangleContinu(cr, face, rayonCarte);
-    cairo_clip(cr);
-    Fond(!vu_.apercu).dessiner(cr, face, date);
 
     // 1. Logo, ou son texte de repli.
     const Disposition& d = disposition_;

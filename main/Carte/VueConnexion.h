@@ -96,6 +96,7 @@ public:
 private:
     void suivre(double t);
     void agir(Action action);
+    void dessinerFond(cairo_t* cr, double date);
     void dessinerFace(cairo_t* cr, double t, double date);
     void dessinerCentre(cairo_t* cr, double t);
     void dessinerTextes(cairo_t* cr, double t);
@@ -108,6 +109,8 @@ private:
     ModeleCarte vu_;
     Disposition disposition_;
     cairo_surface_t* logo_ = nullptr;
+    cairo_surface_t* fond_ = nullptr;  // image du fond pour horlogeFond_
+    double horlogeFond_ = -1, echelleFond_ = 0;
     bool premier_ = true;
 
     Anime apparue_, depart_, secousse_, bascule_, flux_;

@@ -1,6 +1,7 @@
 #include "Banc.h"
 #include "Carte/Apercu.h"
 #include "Carte/ModeleCarte.h"
+#include "Carte/Texte.h"
 #include "fakes/CaptureJournal.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +115,16 @@ TEST(Apercu, ModeleJamaisDemarre)
     EXPECT_EQ(essai.modele->etat(), Etat::code());
     EXPECT_EQ(plateformeEssai().boucle_.enAttente(), avant);
     EXPECT_EQ(essai.application.observateurs(), 0u);
+}
+
+TEST(Texte, ReductionPourTenir)
+{
+    // La salutation se réduit jusqu'à 0,6, le titre et l'indice jusqu'à 0,8 ; au-delà, troncature.
+    EXPECT_EQ(facteurReduction(300, 344, 0.6), 1);
+    EXPECT_NEAR(facteurReduction(500, 344, 0.6), 0.688, 1e-9);
+    EXPECT_EQ(facteurReduction(700, 344, 0.6), 0.6);
+    EXPECT_EQ(facteurReduction(500, 344, 0.8), 0.8);
+    // Les polices se trouvent (ou un repli) : une ligne a une hauteur et un texte une largeur.
+    EXPECT_GT(hauteurLigne({32, 700, true}), 30);
+    EXPECT_GT(largeurTexte("Bonjour Léa", {32, 700, true}), largeurTexte("Bonjour", {32, 700, true}));
 }
