@@ -37,6 +37,8 @@ int disponibiliteFprintd()
         g_clear_error(&erreur);
         return CodesAuth::biometrieIndisponible;
     }
+    // Connexion partagée du processus : sa fermeture ne doit pas terminer la carte.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
 
     int code = CodesAuth::biometrieIndisponible;
     GVariant* reponse = appeler(bus, "/net/reactivated/Fprint/Manager", "net.reactivated.Fprint.Manager",

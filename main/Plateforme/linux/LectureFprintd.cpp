@@ -96,6 +96,12 @@ private:
         g_clear_error(&erreur);
         if (lecture->invalide_) return lecture->finir(false, CodesAuth::invalide);
         if (!lecture->bus_) return lecture->finir(false, CodesAuth::biometrieIndisponible);
+        // Le bus système qui tombe ne doit pas emporter la carte (GLib quitterait le processus) :
+        // la lecture en cours finit comme un capteur repris.
+        g_dbus_connection_set_exit_on_close(lecture->bus_, FALSE);
+        lecture->abonnementFermeture_ = g_signal_connect_data(
+            lecture->bus_, "closed", G_CALLBACK(&Lecture::busFerme), new std::weak_ptr<Lecture>(lecture),
+            [](gpointer d, GClosure*) { oublier(d); }, GConnectFlags(0));
         // Le service qui quitte le bus pendant la lecture : le système a repris le capteur.
         lecture->abonnementService_ = g_dbus_connection_signal_subscribe(
             lecture->bus_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
@@ -205,6 +211,15 @@ private:
         lecture->finir(false, lecture->invalide_ ? CodesAuth::invalide : CodesAuth::annuleParSysteme);
     }
 
+    static void busFerme(GDBusConnection*, gboolean, GError*, gpointer donnees)
+    {
+        auto lecture = static_cast<std::weak_ptr<Lecture>*>(donnees)->lock();
+        if (!lecture || lecture->fini_) return;
+        lecture->pris_ = lecture->verifie_ = false;
+        if (lecture->enVol_) return;  // l'appel en vol échouera et finira la lecture
+        lecture->finir(false, lecture->invalide_ ? CodesAuth::invalide : CodesAuth::annuleParSysteme);
+    }
+
     static void oublier(gpointer donnees) { delete static_cast<std::weak_ptr<Lecture>*>(donnees); }
 
     // --- Fin : arrêter la vérification, rendre le lecteur, puis répondre.
@@ -256,7 +271,9 @@ private:
         if (!bus_) return;
         if (abonnementStatut_) g_dbus_connection_signal_unsubscribe(bus_, abonnementStatut_);
         if (abonnementService_) g_dbus_connection_signal_unsubscribe(bus_, abonnementService_);
+        if (abonnementFermeture_) g_signal_handler_disconnect(bus_, abonnementFermeture_);
         abonnementStatut_ = abonnementService_ = 0;
+        abonnementFermeture_ = 0;
     }
 
     ContexteAuth::Reponse reponse_;
@@ -264,6 +281,7 @@ private:
     std::string lecteur_;
     guint abonnementStatut_ = 0;
     guint abonnementService_ = 0;
+    gulong abonnementFermeture_ = 0;
     bool enVol_ = false;     // un appel attend sa réponse
     bool pris_ = false;      // Claim accepté
     bool verifie_ = false;   // VerifyStart accepté

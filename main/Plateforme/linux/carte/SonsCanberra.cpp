@@ -3,6 +3,19 @@
 #include <canberra.h>
 #include <unistd.h>
 
+#include <vector>
+
+namespace {
+// ca_context_destroy décharge le pilote ALSA alors que ses fils de lecture jouent encore
+// (plantage) : un contexte n'est donc jamais détruit ; il reste ici, joignable, jusqu'à la
+// fin du processus (un seul par carte).
+std::vector<ca_context*>& contextesGardes()
+{
+    static auto* gardes = new std::vector<ca_context*>;
+    return *gardes;
+}
+}  // namespace
+
 SonsCanberra::SonsCanberra() : SonsCanberra(Catalogue{}) {}
 
 SonsCanberra::SonsCanberra(Catalogue catalogue) : catalogue_(std::move(catalogue))
@@ -17,7 +30,7 @@ SonsCanberra::SonsCanberra(Catalogue catalogue) : catalogue_(std::move(catalogue
 
 SonsCanberra::~SonsCanberra()
 {
-    if (contexte_) ca_context_destroy(contexte_);
+    if (contexte_) contextesGardes().push_back(contexte_);
 }
 
 void SonsCanberra::reussite() { jouer(catalogue_.reussite); }

@@ -5,7 +5,8 @@
 // d'évènement cherché dans le thème de l'utilisateur. Réussite : "complete.oga" / "complete" ;
 // refus : "dialog-error.oga" / "dialog-error". Un son lancé n'est jamais coupé par le suivant.
 // Sans fichier, sans thème ou sans périphérique de son, rien ne joue, rien n'est signalé et
-// l'appel rend la main en quelques millisecondes.
+// l'appel rend la main en quelques millisecondes. Le contexte libcanberra vit jusqu'à la fin
+// du processus, même après la destruction de l'objet (un son peut encore jouer).
 #pragma once
 
 #include "Plateforme/Sons.h"

@@ -1,0 +1,259 @@
+"""Les pièces Linux de l'identification : lecture d'empreinte sur un fprintd factice (bus
+système privé), mot de passe par PAM (pam_wrapper + pam_matrix), le modèle entier sur la
+vraie boucle, et le verbe etat."""
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from fprintd_factice import BusSysteme, Fprintd
+from outils import TestPavoix, pavoix
+
+SONDE = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "tests", "sonde_identification")
+PAM_WRAPPER = "/usr/lib/x86_64-linux-gnu/libpam_wrapper.so"
+PAM_MATRIX = "/usr/lib/x86_64-linux-gnu/pam_wrapper/pam_matrix.so"
+PAM_DENY = "/usr/lib/x86_64-linux-gnu/security/pam_deny.so"
+UTILISATEUR = __import__("pwd").getpwuid(os.geteuid()).pw_name
+
+
+def sonde(*arguments, env=None, entree=None, delai=40):
+    p = subprocess.run([SONDE, *arguments], env=env, input=entree, capture_output=True, text=True,
+                       timeout=delai)
+    lignes = p.stdout.splitlines()
+    return p, lignes
+
+
+class AvecFprintd(unittest.TestCase):
+    """Un bus système privé et un fprintd factice neuf pour chaque test."""
+
+    def setUp(self):
+        self.bus = BusSysteme().demarrer()
+        self.addCleanup(self.bus.arreter)
+        self.fprintd = Fprintd(self.bus).demarrer()
+        self.addCleanup(self.fprintd.arreter)
+        self.env = self.bus.environnement()
+
+    def lecture(self, *options):
+        p, lignes = sonde("lecture", *options, env=self.env)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return lignes[0]
+
+    def assertLibere(self):
+        etat = self.fprintd.etat()
+        self.assertFalse(etat["pris"], "le lecteur est rendu")
+        self.assertFalse(etat["verification"], "la vérification est arrêtée")
+
+
+class LectureEmpreinte(AvecFprintd):
+    def test_verdicts(self):
+        cas = [
+            ("reconnu", [("verify-match", True)], "reponse 1 0"),
+            ("non reconnu", [("verify-no-match", True)], "reponse 0 -1"),
+            ("doigt à reposer puis reconnu",
+             [("verify-retry-scan", False), ("verify-swipe-too-short", False),
+              ("verify-finger-not-centered", False), ("verify-match", True)], "reponse 1 0"),
+            ("doigt à reposer puis refusé", [("verify-remove-and-retry", False), ("verify-no-match", True)],
+             "reponse 0 -1"),
+            ("lecteur déconnecté", [("verify-disconnected", True)], "reponse 0 -4"),
+            ("erreur du lecteur", [("verify-unknown-error", True)], "reponse 0 -1000"),
+        ]
+        for nom, statuts, attendu in cas:
+            with self.subTest(nom):
+                arrets = len(self.fprintd.appels("VerifyStop"))
+                self.fprintd.scenario(*statuts)
+                self.assertEqual(self.lecture(), attendu)
+                self.assertEqual(self.fprintd.appels("Claim")[-1], ("",))
+                self.assertEqual(self.fprintd.appels("VerifyStart")[-1], ("any",))
+                self.assertEqual(len(self.fprintd.appels("VerifyStop")), arrets + 1)
+                self.assertLibere()
+
+    def test_refus_avant_la_lecture(self):
+        cas = [
+            ("lecteur pris par un autre programme", {"pris_par_autre": True}, "reponse 0 -4", False),
+            ("aucune empreinte enrôlée", {"doigts": []}, "reponse 0 -7", True),
+            ("aucun lecteur", {"lecteur": False}, "reponse 0 -6", False),
+        ]
+        for nom, reglage, attendu, claim in cas:
+            with self.subTest(nom):
+                self.fprintd.regler(pris_par_autre=False, doigts=["right-index-finger"], lecteur=True)
+                self.fprintd.regler(**reglage)
+                avant = len(self.fprintd.appels("Release"))
+                self.assertEqual(self.lecture(), attendu)
+                # Un lecteur pris par nous est toujours rendu.
+                self.assertEqual(len(self.fprintd.appels("Release")), avant + (1 if claim else 0))
+                self.assertLibere()
+
+    def test_invalider_pendant_l_attente_du_doigt(self):
+        self.assertEqual(self.lecture("--invalider", "0.5"), "reponse 0 -9")
+        self.assertEqual(len(self.fprintd.appels("VerifyStop")), 1)
+        self.assertLibere()
+
+    def test_invalider_pendant_la_prise_du_lecteur(self):
+        self.fprintd.regler(retard_claim=1.0)
+        self.assertEqual(self.lecture("--invalider", "0.3"), "reponse 0 -9")
+        self.assertEqual(self.fprintd.appels("VerifyStart"), [])
+        self.assertLibere()
+
+    def test_service_qui_disparait_en_pleine_lecture(self):
+        p = subprocess.Popen([SONDE, "lecture"], env=self.env, stdout=subprocess.PIPE, text=True)
+        try:
+            self.fprintd.attendre_appel("VerifyStart")
+            self.fprintd.arreter()
+            sortie, _ = p.communicate(timeout=20)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual(sortie.splitlines()[0], "reponse 0 -4")
+
+    def test_bus_systeme_qui_tombe_en_pleine_lecture(self):
+        # Le processus ne doit pas mourir avec le bus : la lecture finit comme un capteur repris.
+        p = subprocess.Popen([SONDE, "lecture"], env=self.env, stdout=subprocess.PIPE, text=True)
+        try:
+            self.fprintd.attendre_appel("VerifyStart")
+            self.bus.arreter()
+            sortie, _ = p.communicate(timeout=20)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(sortie.splitlines()[0], "reponse 0 -4")
+
+    def test_sans_service(self):
+        self.fprintd.arreter()
+        self.assertEqual(self.lecture(), "reponse 0 -6")
+
+    def test_un_service_lent_ne_fige_pas_la_boucle(self):
+        self.fprintd.regler(retard_claim=2.0)
+        self.fprintd.scenario(("verify-match", True))
+        p, lignes = sonde("lecture", env=self.env)
+        self.assertEqual(lignes[0], "reponse 1 0")
+        gel = int(lignes[1].split()[1])
+        self.assertLess(gel, 1500, "la boucle a attendu fprintd")
+
+
+class Disponibilite(AvecFprintd):
+    def test_etat_et_peut_evaluer(self):
+        cas = [
+            ("empreinte enrôlée", {}, "biometrie 1 0", "OK biometrie"),
+            ("aucune empreinte", {"doigts": []}, "biometrie 0 -7", "OK code"),
+            ("aucun lecteur", {"lecteur": False}, "biometrie 0 -6", "OK code"),
+        ]
+        for nom, reglage, disponibilite, reponse in cas:
+            with self.subTest(nom):
+                self.fprintd.regler(doigts=["right-index-finger"], lecteur=True)
+                self.fprintd.regler(**reglage)
+                p, lignes = sonde("peut", env=self.env)
+                self.assertEqual(lignes[0], disponibilite)
+                r = pavoix("etat", env={"DBUS_SYSTEM_BUS_ADDRESS": self.bus.adresse})
+                self.assertEqual(r.reponse, reponse, r.erreur)
+                self.assertEqual(r.statut, 0)
+
+
+class AvecPam(unittest.TestCase):
+    """pam_wrapper pour le seul processus testé, avec une passdb pam_matrix jetable."""
+
+    def preparer_pam(self, passdb, service=True):
+        self.dossier = tempfile.mkdtemp(prefix="pavoix-pam-")
+        base = os.path.join(self.dossier, "passdb")
+        with open(base, "w", encoding="utf-8") as f:
+            f.write("".join(ligne + "\n" for ligne in passdb))
+        services = os.path.join(self.dossier, "services")
+        os.mkdir(services)
+        if service:
+            with open(os.path.join(services, "pavoix"), "w", encoding="utf-8") as f:
+                f.write(f"auth required {PAM_MATRIX} passdb={base}\n"
+                        f"account required {PAM_MATRIX} passdb={base}\n")
+        with open(os.path.join(services, "other"), "w", encoding="utf-8") as f:
+            f.write(f"auth required {PAM_DENY}\naccount required {PAM_DENY}\n")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", "--", self.dossier], check=False))
+        env = dict(os.environ)
+        env.update({"LD_PRELOAD": PAM_WRAPPER, "PAM_WRAPPER": "1", "PAM_WRAPPER_SERVICE_DIR": services})
+        # Sous AddressSanitizer : la bibliothèque préchargée passe avant son moteur, qui
+        # refuse RTLD_DEEPBIND (pam_wrapper sait s'en passer).
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env["UID_WRAPPER_DISABLE_DEEPBIND"] = "1"
+        return env
+
+
+class MotDePasse(AvecPam):
+    def test_verification(self):
+        cas = [
+            ("bon mot de passe", [f"{UTILISATEUR}:juste:pavoix"], True, "juste", "accepte"),
+            ("mauvais mot de passe", [f"{UTILISATEUR}:juste:pavoix"], True, "faux", "refuse"),
+            ("utilisateur absent de la base", ["quelquun:juste:pavoix"], True, "juste", "refuse"),
+            ("autre service", [f"{UTILISATEUR}:juste:autre"], True, "juste", "refuse"),
+            ("texte vide", [f"{UTILISATEUR}::pavoix"], True, "", "refuse"),
+            ("sans fichier du service : other refuse", [f"{UTILISATEUR}:juste:pavoix"], False, "juste", "refuse"),
+        ]
+        for nom, passdb, service, texte, attendu in cas:
+            with self.subTest(nom):
+                env = self.preparer_pam(passdb, service)
+                p, lignes = sonde("mot-de-passe", env=env, entree=texte + "\n")
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(lignes[0], attendu)
+                if texte:
+                    self.assertNotIn(texte, p.stderr, "le mot de passe n'est jamais écrit")
+
+
+class ModeleEntier(AvecPam):
+    """Le modèle sur la vraie boucle avec fprintd et PAM."""
+
+    def setUp(self):
+        self.bus = BusSysteme().demarrer()
+        self.addCleanup(self.bus.arreter)
+
+    def test_parcours(self):
+        cas = [
+            ("empreinte reconnue", ["right-index-finger"], [("verify-match", True)], None,
+             "fin 1 ", ["fenêtre ouverte, Touch ID disponible", "empreinte reconnue dans la fenêtre"], "son reussite"),
+            ("sans empreinte : mot de passe", [], [], "juste",
+             "fin 1 ", ["fenêtre ouverte, Touch ID indisponible", "mot de passe de la session accepté"], "son reussite"),
+            ("cinq mauvais mots de passe", [], [], "faux",
+             "fin 0 refuse", ["fenêtre ouverte, Touch ID indisponible",
+                              "mot de passe refusé, 4 essai(s) restant(s)",
+                              "mot de passe refusé, 0 essai(s) restant(s)"], "son refus"),
+            ("erreur du lecteur : mot de passe", ["right-index-finger"],
+             [("verify-unknown-error", True)], "juste",
+             "fin 1 ", ["lecture terminée sans succès, code -1000", "champ du mot de passe affiché",
+                        "mot de passe de la session accepté"], "son reussite"),
+        ]
+        for nom, doigts, statuts, motDePasse, fin, journal, son in cas:
+            with self.subTest(nom), Fprintd(self.bus, doigts=doigts) as fprintd:
+                if statuts:
+                    fprintd.scenario(*statuts)
+                env = self.bus.environnement(self.preparer_pam([f"{UTILISATEUR}:juste:pavoix"]))
+                env["PAVOIX_DELAI"] = "0.1"
+                options = ["--mot-de-passe", motDePasse] if motDePasse else []
+                p, lignes = sonde("modele", *options, env=env)
+                self.assertIn(fin, lignes, p.stdout + p.stderr)
+                self.assertIn(son, lignes)
+                messages = [l.split(" s] ", 1)[1] for l in p.stderr.splitlines() if l.startswith("[Pavoix +")]
+                for ligne in journal:
+                    self.assertIn(ligne, messages)
+                if motDePasse:
+                    self.assertNotIn(motDePasse, p.stderr)
+                self.assertFalse(fprintd.etat()["pris"])
+
+    def test_delai_armement(self):
+        # La première lecture part PAVOIX_DELAI secondes après le démarrage (0,6 s sinon).
+        instants = {}
+        for valeur in ["1.5", "abc"]:
+            with self.subTest(valeur), Fprintd(self.bus) as fprintd:
+                fprintd.scenario(("verify-match", True))
+                env = self.bus.environnement()
+                env["PAVOIX_DELAI"] = valeur
+                p, lignes = sonde("modele", env=env)
+                self.assertIn("fin 1 ", lignes, p.stderr)
+                for ligne in p.stderr.splitlines():
+                    if ligne.endswith("] empreinte reconnue dans la fenêtre"):
+                        instants[valeur] = float(ligne.split("+", 1)[1].split(" s]", 1)[0])
+        self.assertGreaterEqual(instants["1.5"], 1.5)
+        self.assertGreaterEqual(instants["abc"], 0.6)
+        self.assertLess(instants["abc"], instants["1.5"])
+
+
+if __name__ == "__main__":
+    unittest.main()
