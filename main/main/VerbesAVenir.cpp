@@ -48,9 +48,6 @@ void verbeRideau() { indisponible("rideau", true); }
 // --- Lancement
 void verbeLancer() { indisponible("lancer", true); }
 
-// --- Carte
-void verbeApercu() { indisponible("apercu"); }
-
 // --- Mise à jour
 void verbeVersion() { indisponible("version"); }
 

@@ -1,0 +1,138 @@
+#include "Carte/Apercu.h"
+
+#include "Carte/VueConnexion.h"
+#include "Identification/Connexion.h"
+#include "Plateforme/Application.h"
+#include "Plateforme/Boucle.h"
+#include "Plateforme/CentreAvis.h"
+#include "Plateforme/Plateforme.h"
+#include "Plateforme/Session.h"
+#include "Plateforme/Sons.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Un modèle d'aperçu ne démarre jamais : il n'a besoin ni de sons, ni de session, ni d'avis,
+// ni de l'activité de l'application. Lui en donner d'inertes garantit qu'aucun aperçu n'y
+// touche.
+struct Inertes final : CentreAvis, Application, Session, Sons {
+    void poster(const std::string&) override {}
+    void observer(const std::string&, std::function<void()>) override {}
+    bool active() const override { return false; }
+    void activer() override {}
+    void surDevenueActive(std::function<void()>) override {}
+    void surQuitteActive(std::function<void()>) override {}
+    void verifier(TamponSecret, Rendu) override {}
+    void reussite() override {}
+    void refus() override {}
+};
+
+cairo_status_t versTexte(void* cible, const unsigned char* donnees, unsigned int longueur)
+{
+    static_cast<std::string*>(cible)->append(reinterpret_cast<const char*>(donnees), longueur);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+// Les écritures se font dans l'ordre : l'état, puis l'autre propriété.
+void Apercu::poser(Connexion& m, const std::string& nom)
+{
+    if (nom == "succes") m.etat = Etat::succes();
+    else if (nom == "echec") m.etat = Etat::echec("Empreinte non reconnue");
+    else if (nom == "motdepasse") m.etat = Etat::saisie();
+    else if (nom == "motdepassefaux") m.etat = Etat::saisie("Mot de passe incorrect");
+    else if (nom == "ouverture") m.etat = Etat::ouverture();
+    else if (nom == "code") m.etat = Etat::code();
+    else if (nom == "codesaisi") {
+        m.etat = Etat::code();
+        m.chiffres = "9063";
+    } else if (nom == "codecomplet") {
+        m.etat = Etat::code();
+        m.chiffres = "906341";  // écriture ordinaire : filtre et journal comme une frappe
+    } else if (nom == "coderefuse") m.etat = Etat::code("Code refusé");
+    else if (nom == "verificationcode") {
+        m.etat = Etat::ouverture();
+        m.etape = "Vérification du code…";
+    } else m.etat = Etat::attente();
+}
+
+namespace Apercu {
+
+cairo_surface_t* dessiner(const std::optional<std::string>& prenom, const std::string& etat, const Options& options)
+{
+    static Inertes inertes;
+    Plateforme& p = Plateforme::courante();
+    ServicesConnexion services{p.boucle(), inertes, inertes, inertes, inertes, [&p] { return p.nouveauContexte(); }};
+    auto modele = Connexion::creer(services, prenom, "", true);
+    poser(*modele, etat);
+
+    const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, echelle, echelle);
+    cairo_set_source_rgb(cr, 0.16, 0.16, 0.16);
+    cairo_paint(cr);
+    cairo_translate(cr, marge, marge);
+    VueConnexion vue(modele, {options.logo, options.heure});
+    vue.apparaitre(0);  // ne change rien : la carte d'aperçu est apparue et son modèle ne démarre pas
+    vue.dessiner(cr, 0, 0);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    if (!ok) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+bool ecrireAtomique(const std::string& fichier, const std::string& png)
+{
+    if (fichier.empty() || png.empty()) return false;
+    const auto barre = fichier.rfind('/');
+    const std::string dossier = barre == std::string::npos ? "." : (barre == 0 ? "/" : fichier.substr(0, barre));
+    const std::string nom = barre == std::string::npos ? fichier : fichier.substr(barre + 1);
+    if (nom.empty()) return false;
+    std::string modele = dossier + "/." + nom + ".XXXXXX";
+    const int fd = ::mkstemp(modele.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    size_t ecrit = 0;
+    while (ok && ecrit < png.size()) {
+        const ssize_t n = ::write(fd, png.data() + ecrit, png.size() - ecrit);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else ecrit += static_cast<size_t>(n);
+    }
+    // mkstemp crée en 0600 : une image ordinaire suit le masque de l'utilisateur.
+    const mode_t masque = ::umask(0);
+    ::umask(masque);
+    if (ok && ::fchmod(fd, 0666 & ~masque) != 0) ok = false;
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(modele.c_str(), fichier.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(modele.c_str());
+    return ok;
+}
+
+}  // namespace Apercu
+
+bool dessinerApercu(const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
+                    const Apercu::Options& options)
+{
+    cairo_surface_t* image = Apercu::dessiner(prenom, etat, options);
+    if (!image) return false;
+    std::string png;
+    const cairo_status_t statut = cairo_surface_write_to_png_stream(image, versTexte, &png);
+    cairo_surface_destroy(image);
+    if (statut != CAIRO_STATUS_SUCCESS) return false;
+    return Apercu::ecrireAtomique(fichier, png);
+}

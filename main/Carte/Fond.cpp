@@ -1,0 +1,55 @@
+#include "Carte/Fond.h"
+
+#include <cmath>
+
+std::array<Halo, 3> Fond::halos(double t)
+{
+    return {{
+        {Couleurs::vert, 0.4, 320, -140 + 36 * std::sin(0.35 * t), -230 + 26 * std::cos(0.27 * t)},
+        {Couleurs::emeraude, 0.55, 340, 170 + 30 * std::cos(0.31 * t), -120 + 34 * std::sin(0.23 * t)},
+        {Couleurs::turquoise, 0.24, 300, 30 + 46 * std::sin(0.19 * t), 250 + 22 * std::cos(0.33 * t)},
+    }};
+}
+
+void Fond::dessiner(cairo_t* cr, const Rect& carte, double date) const
+{
+    const double t = horloge(date);
+    cairo_save(cr);
+    cairo_rectangle(cr, carte.x, carte.y, carte.l, carte.h);
+    cairo_clip(cr);
+
+    // Les halos sont très flous : un demi-pixel par point suffit, puis on agrandit.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double echelle = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    const double f = 0.5;
+    const int l = static_cast<int>(std::ceil(carte.l * f));
+    const int h = static_cast<int>(std::ceil(carte.h * f));
+    cairo_surface_t* petit = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l, h);
+    cairo_t* c = cairo_create(petit);
+    cairo_scale(c, f, f);
+    source(c, {0.027, 0.035, 0.04});
+    cairo_paint(c);
+    for (const Halo& halo : halos(t)) {
+        disqueFlou(c, carte.l / 2 + halo.x, carte.h / 2 + halo.y, halo.diametre / 2, rayonFlou / 2, halo.couleur,
+                   halo.opacite);
+    }
+    cairo_destroy(c);
+
+    cairo_save(cr);
+    cairo_translate(cr, carte.x, carte.y);
+    cairo_scale(cr, 1 / f, 1 / f);
+    cairo_pattern_t* motif = cairo_pattern_create_for_surface(petit);
+    cairo_pattern_set_filter(motif, echelle > 0 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_FAST);
+    cairo_pattern_set_extend(motif, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, motif);
+    cairo_paint(cr);
+    cairo_pattern_destroy(motif);
+    cairo_restore(cr);
+    cairo_surface_destroy(petit);
+
+    // L'ombre verticale, à pleine résolution (le bas de la carte reste net).
+    sourceMotif(cr, degradeVertical(carte, {{0, Couleurs::noir, 0.1}, {0, Couleurs::noir, 0}, {0, Couleurs::noir, 0.42}}));
+    cairo_paint(cr);
+    cairo_restore(cr);
+}

@@ -1,0 +1,33 @@
+// Fond : la surface de la carte, bleu-gris très sombre, où dérivent trois halos flous sous
+// une ombre verticale. Dessiné pour une horloge t (secondes depuis le 1er janvier 2001) ;
+// figé (anime faux), il l'est à t = 0.
+#pragma once
+
+#include "Carte/Couleurs.h"
+#include "Carte/Dessin.h"
+
+#include <array>
+
+struct Halo {
+    Couleur couleur;
+    double opacite;
+    double diametre;
+    double x, y;  // décalage depuis le centre de la carte (y vers le bas)
+};
+
+class Fond {
+public:
+    explicit Fond(bool anime) : anime_(anime) {}
+
+    static constexpr double rayonFlou = 76;
+    static constexpr double cadence = 30;  // images par seconde au plus
+
+    double horloge(double date) const { return anime_ ? date : 0; }
+    static std::array<Halo, 3> halos(double t);
+
+    // Remplit `carte` (le dessin déborde ; l'appelant découpe).
+    void dessiner(cairo_t* cr, const Rect& carte, double date) const;
+
+private:
+    bool anime_;
+};

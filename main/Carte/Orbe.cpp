@@ -1,0 +1,231 @@
+#include "Carte/Orbe.h"
+
+#include "Carte/Glyphes.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+constexpr double pi = std::numbers::pi;
+
+// Dégradé angulaire autour de (cx, cy) sur la couronne [r0, r1], de `debut` à `fin` degrés
+// (sens horaire depuis 3 heures), en pièces de maille ; hors de l'intervalle, la couleur de
+// l'arrêt le plus proche.
+cairo_pattern_t* degradeAngulaire(double cx, double cy, double r0, double r1, double debut, double fin,
+                                  const Arret (&arrets)[3])
+{
+    auto couleurA = [&](double degres, Couleur& c, double& a) {
+        const double x = std::clamp((degres - debut) / (fin - debut), 0.0, 1.0);
+        int i = 0;
+        while (i < 1 && x > arrets[i + 1].position) ++i;
+        const double p = (x - arrets[i].position) / (arrets[i + 1].position - arrets[i].position);
+        c = Couleurs::melange(arrets[i].couleur, arrets[i + 1].couleur, std::clamp(p, 0.0, 1.0));
+        a = arrets[i].opacite + (arrets[i + 1].opacite - arrets[i].opacite) * std::clamp(p, 0.0, 1.0);
+    };
+    cairo_pattern_t* maille = cairo_pattern_create_mesh();
+    const double pas = 5;
+    for (double a0 = debut - 15; a0 < fin + 15; a0 += pas) {
+        const double a1 = a0 + pas;
+        const double t0 = a0 * pi / 180, t1 = a1 * pi / 180;
+        cairo_mesh_pattern_begin_patch(maille);
+        cairo_mesh_pattern_move_to(maille, cx + r0 * std::cos(t0), cy + r0 * std::sin(t0));
+        cairo_mesh_pattern_line_to(maille, cx + r1 * std::cos(t0), cy + r1 * std::sin(t0));
+        cairo_mesh_pattern_line_to(maille, cx + r1 * std::cos(t1), cy + r1 * std::sin(t1));
+        cairo_mesh_pattern_line_to(maille, cx + r0 * std::cos(t1), cy + r0 * std::sin(t1));
+        Couleur c;
+        double a;
+        couleurA(a0, c, a);
+        cairo_mesh_pattern_set_corner_color_rgba(maille, 0, c.r, c.g, c.b, a);
+        cairo_mesh_pattern_set_corner_color_rgba(maille, 1, c.r, c.g, c.b, a);
+        couleurA(a1, c, a);
+        cairo_mesh_pattern_set_corner_color_rgba(maille, 2, c.r, c.g, c.b, a);
+        cairo_mesh_pattern_set_corner_color_rgba(maille, 3, c.r, c.g, c.b, a);
+        cairo_mesh_pattern_end_patch(maille);
+    }
+    return maille;
+}
+
+// Disque sombre à bord clair, commun au noyau de l'orbe et à l'emblème des champs.
+void disqueSombre(cairo_t* cr, double cx, double cy, double rayon)
+{
+    const Rect r = Rect::centre(cx, cy, 2 * rayon, 2 * rayon);
+    sourceMotif(cr, degradeVertical(r, {{0, Couleurs::gris(0.16)}, {0, Couleurs::gris(0.055)}}));
+    cercle(cr, cx, cy, rayon);
+    cairo_fill(cr);
+    sourceMotif(cr, degradeVertical(r, {{0, Couleurs::blanc, 0.3}, {0, Couleurs::blanc, 0.04}}));
+    cairo_set_line_width(cr, 1);
+    cercle(cr, cx, cy, rayon - 0.5);
+    cairo_stroke(cr);
+}
+}  // namespace
+
+double Onde::phase(double ecoule) const
+{
+    if (fige_) return *fige_;
+    return Repetition{Animation::avec(Courbe::sortie, duree), false, retard_}.phase(ecoule);
+}
+
+void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
+{
+    const double p = phase(ecoule);
+    cairo_save(cr);
+    echelleAutour(cr, cx, cy, 1 + 0.62 * p);
+    source(cr, couleur_, (1 - p) * 0.55);
+    cairo_set_line_width(cr, 1.5);
+    cercle(cr, cx, cy, 68 - 0.75);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+Orbe::Orbe(const ModeleCarte& m, double t) : apercu_(m.apercu), naissance_(t), etat_(m.etat)
+{
+    viser(m, t, false);
+}
+
+void Orbe::suivre(const ModeleCarte& m, double t)
+{
+    if (m.etat == etat_) return;
+    etat_ = m.etat;
+    viser(m, t, true);
+}
+
+void Orbe::viser(const ModeleCarte& m, double t, bool anime)
+{
+    using Cas = Etat::Cas;
+    const auto animation = anime ? std::optional(Animation::avec(Courbe::entreeSortie, changement)) : std::nullopt;
+    const Cas cas = m.etat.cas;
+    echec_.viser(cas == Cas::echec ? 1 : 0, t, animation);
+    anneau_.viser(cas == Cas::succes ? 1 : cas == Cas::ouverture ? 0.5 : 0, t, animation);
+    arc_.viser(cas == Cas::succes ? 0 : 1, t, animation);
+    ondes_.viser(cas == Cas::attente ? 1 : 0, t, animation);
+    onde_.viser(cas == Cas::succes ? 1 : 0, t, animation);
+    empreinte_.viser(cas == Cas::attente ? 1 : 0, t, animation);
+    empreinteRouge_.viser(cas == Cas::echec ? 1 : 0, t, animation);
+    coche_.viser(cas == Cas::succes || cas == Cas::ouverture ? 1 : 0, t, animation);
+}
+
+double Orbe::angleArc(double t) const
+{
+    if (apercu_) return 200;
+    return 360 * Repetition{Animation::avec(Courbe::lineaire, 2.4), false, 0}.phase(t - naissance_);
+}
+
+double Orbe::echelleHalo(double t) const
+{
+    if (apercu_) return 0.93;
+    return 0.93 + 0.14 * Repetition{Animation::avec(Courbe::entreeSortie, 1.7), true, 0}.phase(t - naissance_);
+}
+
+double Orbe::balayage(double t) const
+{
+    if (apercu_) return -6;
+    return -34 + 68 * Repetition{Animation::avec(Courbe::entreeSortie, 1.9), true, 0}.phase(t - naissance_);
+}
+
+void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
+{
+    const double rouge = echec_.valeur(t);
+    const Couleur c0 = Couleurs::melange(Couleurs::vert, Couleurs::alerte, rouge);
+    const Couleur c1 = Couleurs::melange(Couleurs::turquoise, Couleurs::refus, rouge);
+    const double ecoule = t - naissance_;
+    const Rect anneau = Rect::centre(cx, cy, 136, 136);
+
+    // 1. Halo.
+    cairo_save(cr);
+    echelleAutour(cr, cx, cy, echelleHalo(t));
+    cairo_pattern_t* halo = cairo_pattern_create_radial(cx, cy, 34, cx, cy, 112);
+    cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
+    cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
+    cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
+    sourceMotif(cr, halo);
+    cercle(cr, cx, cy, 112);
+    cairo_fill(cr);
+    cairo_restore(cr);
+
+    // 2. et 3. Ondes d'attente et de succès.
+    avecOpacite(cr, ondes_.valeur(t), [&] {
+        Onde(c1, 0, apercu_ ? std::optional(0.3) : std::nullopt).dessiner(cr, cx, cy, ecoule);
+        Onde(c1, 1.3, apercu_ ? std::optional(0.78) : std::nullopt).dessiner(cr, cx, cy, ecoule);
+    });
+    avecOpacite(cr, onde_.valeur(t), [&] {
+        Onde(Couleurs::vert, 0, apercu_ ? std::optional(0.45) : std::nullopt).dessiner(cr, cx, cy, ecoule);
+    });
+
+    // 4. Anneau de piste.
+    auto traitAnneau = [&](cairo_t* c, double opacite) {
+        sourceMotif(c, degradeVertical(anneau, {{0, c0, opacite}, {0, c1, opacite}}));
+        cairo_set_line_width(c, 3.5);
+        cercle(c, cx, cy, 68 - 1.75);
+        cairo_stroke(c);
+    };
+    traitAnneau(cr, 0.3);
+
+    // 5. Anneau allumé, avec sa lueur verte.
+    avecOpacite(cr, anneau_.valeur(t), [&] {
+        avecOmbre(cr, anneau, [&](cairo_t* c) { traitAnneau(c, 1); }, Couleurs::vert, 0.9, 16);
+    });
+
+    // 6. L'arc : 36 % du cercle, de la queue transparente à la tête turquoise.
+    avecOpacite(cr, arc_.valeur(t), [&] {
+        auto arc = [&](cairo_t* c) {
+            cairo_save(c);
+            cairo_translate(c, cx, cy);
+            cairo_rotate(c, angleArc(t) * pi / 180);
+            const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
+            sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
+            cairo_set_line_width(c, 3.5);
+            cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
+            cairo_new_path(c);
+            cairo_arc(c, 0, 0, 132.5 / 2, 0, 0.36 * 2 * pi);
+            cairo_stroke(c);
+            cairo_restore(c);
+        };
+        avecOmbre(cr, anneau, arc, c1, 0.9, 12);
+    });
+
+    // 8. Noyau, avec son ombre portée.
+    avecOmbre(cr, Rect::centre(cx, cy, 110, 110), [&](cairo_t* c) { disqueSombre(c, cx, cy, 55); },
+              Couleurs::noir, 0.55, 10, 0, 6);
+
+    // 9. Glyphe.
+    avecOpacite(cr, empreinte_.valeur(t), [&] {
+        cairo_save(cr);
+        cercle(cr, cx, cy, 55);
+        cairo_clip(cr);
+        source(cr, Couleurs::blanc, 0.26);
+        Glyphes::empreinte(cr, cx, cy, 58);
+        const double y = balayage(t);
+        const Rect bande = Rect::centre(cx, cy + y, 110, 40);
+        auto eclaire = [&](cairo_t* c) {
+            cairo_push_group(c);
+            sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 58, 58), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+            Glyphes::empreinte(c, cx, cy, 58);
+            cairo_pop_group_to_source(c);
+            cairo_pattern_t* masque = degradeVertical(bande, {{0, Couleurs::noir, 0}, {0, Couleurs::noir, 1},
+                                                              {0, Couleurs::noir, 1}, {0, Couleurs::noir, 0}});
+            cairo_mask(c, masque);
+            cairo_pattern_destroy(masque);
+        };
+        avecOmbre(cr, bande, eclaire, Couleurs::vert, 0.8, 8);
+        const Rect ligne = Rect::centre(cx, cy + y, 84, 1.5);
+        sourceMotif(cr, degradeHorizontal(ligne, {{0, Couleurs::turquoise, 0}, {0, Couleurs::turquoise, 0.9},
+                                                  {0, Couleurs::turquoise, 0}}));
+        capsule(cr, ligne);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    });
+    avecOpacite(cr, empreinteRouge_.valeur(t), [&] {
+        sourceMotif(cr, degradeVertical(Rect::centre(cx, cy, 56, 56), {{0, Couleurs::alerte}, {0, Couleurs::refus}}));
+        Glyphes::empreinte(cr, cx, cy, 56);
+    });
+    const double coche = coche_.valeur(t);
+    avecOpacite(cr, coche, [&] {
+        cairo_save(cr);
+        echelleAutour(cr, cx, cy, 0.2 + 0.8 * coche);
+        avecOmbre(cr, Rect::centre(cx, cy, 46, 46), [&](cairo_t* c) {
+            sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 46, 46), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+            Glyphes::coche(c, cx, cy, 46);
+        }, Couleurs::vert, 0.7, 10);
+        cairo_restore(cr);
+    });
+}

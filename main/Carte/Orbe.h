@@ -1,0 +1,54 @@
+// Orbe : l'élément central quand aucun champ n'est montré (attente, echec, succes,
+// ouverture). Un disque de 224 points fait d'un halo, d'ondes, d'anneaux, d'un arc qui tourne,
+// d'un noyau et d'un glyphe. Trois boucles sans fin (l'arc tourne, le halo respire, la bande
+// de lecture balaie) partent à l'apparition de l'orbe, sauf dans un aperçu, qui pose leurs
+// valeurs fixes. Le lecteur d'empreinte n'a pas de vue ici : fprintd lit sans rien dessiner.
+#pragma once
+
+#include "Carte/Animation.h"
+#include "Carte/Dessin.h"
+#include "Carte/ModeleCarte.h"
+
+#include <optional>
+
+// Onde : un anneau qui grandit de 136 à environ 220 points en s'effaçant.
+class Onde {
+public:
+    Onde(Couleur couleur, double retard, std::optional<double> fige)
+        : couleur_(couleur), retard_(retard), fige_(fige) {}
+
+    static constexpr double duree = 2.6;
+    // Phase après `ecoule` secondes d'existence : la phase figée si elle existe.
+    double phase(double ecoule) const;
+    void dessiner(cairo_t* cr, double cx, double cy, double ecoule) const;
+
+private:
+    Couleur couleur_;
+    double retard_;
+    std::optional<double> fige_;
+};
+
+class Orbe {
+public:
+    Orbe(const ModeleCarte& m, double t);
+
+    static constexpr double cote = 224;
+    static constexpr double changement = 0.35;  // fondu d'un état à l'autre, entrée-sortie
+
+    // Le relevé a changé : les couches suivent en 0,35 s.
+    void suivre(const ModeleCarte& m, double t);
+    void dessiner(cairo_t* cr, double cx, double cy, double t) const;
+
+    // Les boucles sans fin, à l'instant t (valeurs fixes dans un aperçu).
+    double angleArc(double t) const;     // degrés
+    double echelleHalo(double t) const;  // 0,93 ↔ 1,07
+    double balayage(double t) const;     // décalage vertical de la bande, points
+
+private:
+    void viser(const ModeleCarte& m, double t, bool anime);
+
+    bool apercu_;
+    double naissance_;
+    Etat etat_;
+    Anime echec_, anneau_, arc_, ondes_, onde_, empreinte_, empreinteRouge_, coche_;
+};

@@ -1,0 +1,109 @@
+#include "Carte/Texte.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+PangoContext* contexte()
+{
+    // Un contexte pour tout le processus (fil principal seulement).
+    static PangoContext* ctx = [] {
+        PangoFontMap* carte = pango_cairo_font_map_get_default();
+        PangoContext* c = pango_font_map_create_context(carte);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(c, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(c, FALSE);
+        pango_context_set_base_dir(c, PANGO_DIRECTION_LTR);
+        return c;
+    }();
+    return ctx;
+}
+
+PangoFontDescription* description(const Police& police)
+{
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, police.arrondie ? "Quicksand,Inter,DejaVu Sans,sans-serif"
+                                                         : "Inter,DejaVu Sans,sans-serif");
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(police.poids));
+    pango_font_description_set_absolute_size(d, police.taille * PANGO_SCALE);
+    return d;
+}
+
+PangoLayout* miseEnPage(const std::string& texte, const Police& police)
+{
+    PangoLayout* mise = pango_layout_new(contexte());
+    PangoFontDescription* d = description(police);
+    pango_layout_set_font_description(mise, d);
+    pango_font_description_free(d);
+    pango_layout_set_single_paragraph_mode(mise, TRUE);
+    pango_layout_set_text(mise, texte.c_str(), static_cast<int>(texte.size()));
+    return mise;
+}
+}  // namespace
+
+double hauteurLigne(const Police& police)
+{
+    PangoLayout* mise = miseEnPage("Ag", police);
+    PangoRectangle logique;
+    pango_layout_get_extents(mise, nullptr, &logique);
+    g_object_unref(mise);
+    return static_cast<double>(logique.height) / PANGO_SCALE;
+}
+
+double largeurTexte(const std::string& texte, const Police& police)
+{
+    PangoLayout* mise = miseEnPage(texte, police);
+    PangoRectangle logique;
+    pango_layout_get_extents(mise, nullptr, &logique);
+    g_object_unref(mise);
+    return static_cast<double>(logique.width) / PANGO_SCALE;
+}
+
+double facteurReduction(double largeurNaturelle, double largeur, double reductionMin)
+{
+    if (largeurNaturelle <= largeur || largeurNaturelle <= 0) return 1;
+    return std::max(reductionMin, largeur / largeurNaturelle);
+}
+
+void dessinerTexte(cairo_t* cr, const std::string& texte, const Rect& cadre, const StyleTexte& style)
+{
+    if (texte.empty()) return;
+    PangoLayout* mise = miseEnPage(texte, style.police);
+    PangoRectangle logique;
+    pango_layout_get_extents(mise, nullptr, &logique);
+    double largeur = static_cast<double>(logique.width) / PANGO_SCALE;
+    const double hauteur = static_cast<double>(logique.height) / PANGO_SCALE;
+    const double f = facteurReduction(largeur, cadre.l, style.reductionMin);
+    if (largeur * f > cadre.l + 0.01) {
+        // Même réduit au plus, il ne tient pas : on le tronque.
+        pango_layout_set_width(mise, static_cast<int>(cadre.l / f * PANGO_SCALE));
+        pango_layout_set_ellipsize(mise, PANGO_ELLIPSIZE_END);
+        pango_layout_get_extents(mise, nullptr, &logique);
+        largeur = static_cast<double>(logique.width) / PANGO_SCALE;
+    }
+    const double x = style.alignement == Alignement::centre ? cadre.x + (cadre.l - largeur * f) / 2 : cadre.x;
+    const double y = cadre.y + (cadre.h - hauteur * f) / 2;
+
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, f, f);
+    cairo_translate(cr, -static_cast<double>(logique.x) / PANGO_SCALE, 0);
+    const Rect encre{0, 0, largeur, hauteur};
+    if (style.peindre) {
+        cairo_new_path(cr);
+        pango_cairo_layout_path(cr, mise);
+        style.peindre(cr, encre);
+        cairo_fill(cr);
+    } else {
+        source(cr, style.couleur, style.opacite);
+        pango_cairo_show_layout(cr, mise);
+    }
+    cairo_restore(cr);
+    g_object_unref(mise);
+}

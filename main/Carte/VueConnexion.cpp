@@ -1,0 +1,484 @@
+#include "Carte/VueConnexion.h"
+
+#include "Carte/BoutonVerre.h"
+#include "Carte/Fond.h"
+#include "Carte/FluxOuverture.h"
+#include "Carte/Secousse.h"
+#include "Identification/Connexion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace {
+constexpr double rayonCarte = 32;
+constexpr double bascule = 0.28;      // orbe ↔ champ
+constexpr double fonduTitre = 0.2;
+constexpr double fonduPrenom = 0.5;
+constexpr double sortie = 0.24;       // départ de la carte
+constexpr double hauteurVide = 40;
+constexpr double espaceBoutons = 10;
+constexpr double espacePied = 26;
+
+const Police policeSalut{32, 700, true};
+const Police policeTitre{17, 600, false};
+const Police policeIndice{13, 400, false};
+const Police policePied{13, 500, false};
+const Police policeLogo{18, 800, true};
+
+int heureLocale()
+{
+    const std::time_t maintenant = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&maintenant, &local);
+    return local.tm_hour;
+}
+}  // namespace
+
+Disposition disposer(double hauteurLogo, double hauteurSalut)
+{
+    constexpr double hautLogo = 30, hautSalut = 22, cote = 28, hautCentre = Orbe::cote, basBas = 26;
+    Disposition d;
+    const double fixe = hautLogo + hauteurLogo + hautSalut + hauteurSalut + hautCentre + VueConnexion::hauteurTextes
+                        + VueConnexion::hauteurBas + basBas;
+    d.espace = std::max(0.0, (VueConnexion::hauteur - fixe) / 2);
+    const double l = VueConnexion::largeur;
+    double y = hautLogo;
+    d.logo = {0, y, l, hauteurLogo};
+    y += hauteurLogo + hautSalut;
+    d.salut = {cote, y, l - 2 * cote, hauteurSalut};
+    y += hauteurSalut + d.espace;
+    d.centre = {0, y, l, hautCentre};
+    y += hautCentre;
+    d.textes = {cote, y, l - 2 * cote, VueConnexion::hauteurTextes};
+    d.titre = {cote, y, l - 2 * cote, 22};
+    d.indice = {cote, y + 22 + 4, l - 2 * cote, 17};
+    y += VueConnexion::hauteurTextes + d.espace;
+    d.bas = {(l - VueConnexion::largeurCommande) / 2, y, VueConnexion::largeurCommande, VueConnexion::hauteurBas};
+    return d;
+}
+
+double hauteurRangee(const ModeleCarte& m)
+{
+    using Cas = Etat::Cas;
+    switch (m.etat.cas) {
+    case Cas::saisie: return m.biometrie ? BoutonVerre::hauteur() : hauteurVide;
+    case Cas::code:
+    case Cas::echec:
+    case Cas::attente: return BoutonVerre::hauteur();
+    default: return hauteurVide;
+    }
+}
+
+std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
+{
+    using Cas = Etat::Cas;
+    std::vector<Bouton> liste;
+    if (m.etat.est(Cas::ouverture)) return liste;
+    const double hr = hauteurRangee(m);
+    const double hp = hauteurLigne(policePied);
+    const double y0 = bas.y + bas.h - (hr + espaceBoutons + hp);
+    const Rect rangee{bas.x, y0, bas.l, hr};
+    const bool verre = !m.apercu;
+    switch (m.etat.cas) {
+    case Cas::saisie:
+        if (m.biometrie) liste.push_back(Bouton::verreB("Revenir à Touch ID", Action::reessayer, false, verre, rangee));
+        break;
+    case Cas::code: {
+        const bool pret = m.chiffres.size() == static_cast<size_t>(Connexion::longueurCode);
+        Bouton b = Bouton::verreB("Enrôler ce Mac", Action::soumettreCode, true, verre, rangee);
+        b.opacite = pret ? 1 : 0.4;
+        b.actif = pret;
+        b.parDefaut = true;
+        liste.push_back(b);
+        break;
+    }
+    case Cas::echec: {
+        const double l = (rangee.l - espaceBoutons) / 2;
+        Bouton reessayer = Bouton::verreB("Réessayer", Action::reessayer, true, verre, {rangee.x, y0, l, hr});
+        reessayer.parDefaut = true;
+        liste.push_back(reessayer);
+        liste.push_back(Bouton::verreB("Mot de passe", Action::parMotDePasse, false, verre,
+                                       {rangee.x + l + espaceBoutons, y0, l, hr}));
+        break;
+    }
+    case Cas::attente:
+        liste.push_back(Bouton::verreB("Utiliser le mot de passe", Action::parMotDePasse, false, verre, rangee));
+        break;
+    default: break;
+    }
+
+    // Pied : boutons de texte, centrés, espacés de 26.
+    std::vector<Bouton> pied;
+    if (m.etat.est(Cas::code)) pied.push_back(Bouton::texte("J'ai un mot de passe", Action::versPage, 0.55, true));
+    pied.push_back(Bouton::texte("Annuler", Action::annuler, m.fini() ? 0.0 : 0.55, !m.fini()));
+    pied.back().annulation = true;
+    double total = espacePied * static_cast<double>(pied.size() - 1);
+    for (Bouton& b : pied) {
+        b.cadre.l = largeurTexte(b.etiquette, policePied);
+        total += b.cadre.l;
+    }
+    double x = bas.cx() - total / 2;
+    for (Bouton& b : pied) {
+        b.cadre = {x, y0 + hr + espaceBoutons, b.cadre.l, hp};
+        x += b.cadre.l + espacePied;
+        liste.push_back(b);
+    }
+    return liste;
+}
+
+struct VueConnexion::Central {
+    Element genre;
+    std::unique_ptr<Orbe> orbe;
+    std::unique_ptr<ZoneMotDePasse> motDePasse;
+    std::unique_ptr<ZoneCode> code;
+    Anime presence{1};
+    bool part = false;
+    ModeleCarte dernier;
+
+    Central(const ModeleCarte& m, double t) : genre(element(m.etat)), dernier(m)
+    {
+        switch (genre) {
+        case Element::orbe: orbe = std::make_unique<Orbe>(m, t); break;
+        case Element::motDePasse: motDePasse = std::make_unique<ZoneMotDePasse>(m, t); break;
+        case Element::code: code = std::make_unique<ZoneCode>(m, t); break;
+        }
+    }
+};
+
+VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
+    : modele_(std::move(modele)), reglage_(std::move(reglage))
+{
+    if (reglage_.logo) {
+        logo_ = cairo_image_surface_create_from_png(reglage_.logo->c_str());
+        if (cairo_surface_status(logo_) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_height(logo_) <= 0) {
+            cairo_surface_destroy(logo_);
+            logo_ = nullptr;
+        }
+    }
+    const double hauteurLogo = logo_ ? 46 : hauteurLigne(policeLogo);
+    disposition_ = disposer(hauteurLogo, hauteurLigne(policeSalut));
+    // `apparue` : vraie d'emblée pour un aperçu ou derrière le rideau du lanceur.
+    apparue_ = Anime(modele_->apercu() || modele_->rideau ? 1 : 0);
+}
+
+VueConnexion::~VueConnexion()
+{
+    if (logo_) cairo_surface_destroy(logo_);
+    if (fond_) cairo_surface_destroy(fond_);
+}
+
+std::string VueConnexion::salutation() const
+{
+    return salut(reglage_.heure ? reglage_.heure() : heureLocale(), modele_->prenom());
+}
+
+void VueConnexion::apparaitre(double t)
+{
+    if (apparue_.cible() < 1) apparue_.viser(1, t, Animation::aressort(0.45, 0.78));
+    modele_->demarrer();
+}
+
+void VueConnexion::suivre(double t)
+{
+    const ModeleCarte m = ModeleCarte::lire(*modele_);
+    if (premier_) {
+        premier_ = false;
+        vu_ = m;
+        depart_ = Anime(m.depart ? 1 : 0);
+        secousse_ = Anime(m.secousses);
+        flux_ = Anime(m.etat.est(Etat::Cas::ouverture) ? 1 : 0);
+        centraux_.push_back(std::make_unique<Central>(m, t));
+        return;
+    }
+    const ModeleCarte avant = vu_;
+    vu_ = m;
+    if (m.etat != avant.etat) {
+        anciensTextes_ = textes(avant);
+        fonduTextes_ = Anime(0);
+        fonduTextes_.viser(1, t, Animation::avec(Courbe::entreeSortie, fonduTitre));
+        flux_.viser(m.etat.est(Etat::Cas::ouverture) ? 1 : 0, t, Animation::avec(Courbe::entreeSortie, bascule));
+        if (element(m.etat) != centraux_.back()->genre) {
+            Central& ancien = *centraux_.back();
+            ancien.part = true;
+            ancien.dernier = avant;
+            ancien.presence.viser(0, t, Animation::avec(Courbe::entreeSortie, bascule));
+            auto nouveau = std::make_unique<Central>(m, t);
+            nouveau->presence = Anime(0);
+            nouveau->presence.viser(1, t, Animation::avec(Courbe::entreeSortie, bascule));
+            centraux_.push_back(std::move(nouveau));
+        }
+    }
+    if (m.secousses != avant.secousses)
+        secousse_.viser(m.secousses, t, Animation::avec(Courbe::lineaire, Secousse::dureeUne));
+    if (m.depart != avant.depart) depart_.viser(m.depart ? 1 : 0, t, Animation::avec(Courbe::entree, sortie));
+    if (m.prenom != avant.prenom) {
+        ancienSalut_ = salut(reglage_.heure ? reglage_.heure() : heureLocale(), avant.prenom);
+        fonduSalut_ = Anime(0);
+        fonduSalut_.viser(1, t, Animation::avec(Courbe::entreeSortie, fonduPrenom));
+    }
+    Central& courant = *centraux_.back();
+    if (courant.orbe) courant.orbe->suivre(m, t);
+    if (courant.motDePasse) courant.motDePasse->suivre(avant, m, t);
+    if (courant.code) courant.code->suivre(avant, m, t);
+    std::erase_if(centraux_, [&](const auto& c) { return c->part && !c->presence.enCours(t); });
+}
+
+void VueConnexion::dessiner(cairo_t* cr, double t, double date)
+{
+    suivre(t);
+    const double a = apparue_.valeur(t);
+    const double d = depart_.valeur(t);
+    const double echelle = (0.9 + 0.1 * a) + (1.06 - (0.9 + 0.1 * a)) * d;
+    const double opacite = std::clamp(a, 0.0, 1.0) * (1 - d);
+    cairo_save(cr);
+    cairo_translate(cr, marge, marge);
+    echelleAutour(cr, largeur / 2, hauteur / 2, echelle);
+    avecOpacite(cr, opacite, [&] { dessinerFace(cr, t, date); });
+    cairo_restore(cr);
+}
+
+void VueConnexion::dessinerFond(cairo_t* cr, double date)
+{
+    // Le fond ne change qu'au plus 30 fois par seconde : son image, à la résolution de
+    // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé.
+    const Fond fond(!vu_.apercu);
+    const double horloge = std::floor(fond.horloge(date) * Fond::cadence) / Fond::cadence;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double echelle = std::max(1.0, std::ceil(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)) - 1e-6));
+    if (!fond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
+        if (fond_) cairo_surface_destroy(fond_);
+        fond_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur * echelle),
+                                           static_cast<int>(hauteur * echelle));
+        cairo_t* c = cairo_create(fond_);
+        cairo_scale(c, echelle, echelle);
+        fond.dessiner(c, {0, 0, largeur, hauteur}, horloge);
+        cairo_destroy(c);
+        horlogeFond_ = horloge;
+        echelleFond_ = echelle;
+    }
+    cairo_pattern_t* motif = cairo_pattern_create_for_surface(fond_);
+    cairo_matrix_t versImage;
+    cairo_matrix_init_scale(&versImage, echelle, echelle);
+    cairo_pattern_set_matrix(motif, &versImage);
+    cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
+    cairo_set_source(cr, motif);
+    cairo_pattern_destroy(motif);
+    rectangleContinu(cr, {0, 0, largeur, hauteur}, rayonCarte);
+    cairo_fill(cr);
+}
+
+void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
+{
+    const Rect face{0, 0, largeur, hauteur};
+    // Seul le fond touche les coins arrondis : il est rempli dans leur forme, le reste est
+    // dessiné sans découpe (une découpe courbe coûte à chaque opération).
+    dessinerFond(cr, date);
+    cairo_save(cr);
+
+    // 1. Logo, ou son texte de repli.
+    const Disposition& d = disposition_;
+    if (logo_) {
+        const double h = cairo_image_surface_get_height(logo_);
+        const double l = cairo_image_surface_get_width(logo_);
+        const double f = d.logo.h / h;
+        cairo_save(cr);
+        cairo_translate(cr, d.logo.cx() - l * f / 2, d.logo.y);
+        cairo_scale(cr, f, f);
+        cairo_set_source_surface(cr, logo_, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    } else {
+        StyleTexte style;
+        style.police = policeLogo;
+        style.peindre = [](cairo_t* c, const Rect& encre) {
+            sourceMotif(c, degradeHorizontal(encre, {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+        };
+        dessinerTexte(cr, "Ormiane", d.logo, style);
+    }
+
+    // 2. Salutation (fondu quand le prénom change).
+    StyleTexte salutStyle;
+    salutStyle.police = policeSalut;
+    salutStyle.reductionMin = 0.6;
+    const double f = fonduSalut_.valeur(t);
+    if (f < 0.999) {
+        salutStyle.opacite = 1 - f;
+        dessinerTexte(cr, ancienSalut_, d.salut, salutStyle);
+    }
+    salutStyle.opacite = f;
+    dessinerTexte(cr, salutation(), d.salut, salutStyle);
+
+    dessinerCentre(cr, t);
+    dessinerTextes(cr, t);
+    dessinerBas(cr, t, date);
+    cairo_restore(cr);
+
+    // Liseré d'un point à l'intérieur du bord.
+    sourceMotif(cr, degradeVertical(face, {{0, Couleurs::blanc, 0.3}, {0, Couleurs::blanc, 0.05}}));
+    cairo_set_line_width(cr, 1);
+    rectangleContinu(cr, face.retrait(0.5), rayonCarte - 0.5);
+    cairo_stroke(cr);
+}
+
+void VueConnexion::dessinerCentre(cairo_t* cr, double t)
+{
+    const Rect& zone = disposition_.centre;
+    const double dx = Secousse{secousse_.valeur(t)}.decalage();
+    for (const auto& c : centraux_) {
+        const double p = std::clamp(c->presence.valeur(t), 0.0, 1.0);
+        const ModeleCarte& m = c->part ? c->dernier : vu_;
+        cairo_save(cr);
+        cairo_translate(cr, dx, 0);
+        echelleAutour(cr, zone.cx(), zone.cy(), 0.94 + 0.06 * p);
+        avecOpacite(cr, p, [&] {
+            if (c->orbe) c->orbe->dessiner(cr, zone.cx(), zone.cy(), t);
+            const Rect cadre = Rect::centre(zone.cx(), zone.cy(), ZoneCode::largeur, ZoneCode::hauteur);
+            if (c->motDePasse) c->motDePasse->dessiner(cr, cadre, m, t);
+            if (c->code) c->code->dessiner(cr, cadre, m, t);
+        });
+        cairo_restore(cr);
+    }
+}
+
+void VueConnexion::dessinerTextes(cairo_t* cr, double t)
+{
+    auto ecrire = [&](const Textes& x, double opacite) {
+        StyleTexte titre;
+        titre.police = policeTitre;
+        titre.reductionMin = 0.8;
+        titre.opacite = opacite;
+        dessinerTexte(cr, x.titre, disposition_.titre, titre);
+        StyleTexte indice;
+        indice.police = policeIndice;
+        indice.reductionMin = 0.8;
+        indice.opacite = 0.6 * opacite;
+        dessinerTexte(cr, x.indice, disposition_.indice, indice);
+    };
+    const double f = fonduTextes_.valeur(t);
+    if (f < 0.999) ecrire(anciensTextes_, 1 - f);
+    ecrire(textes(vu_), f);
+}
+
+void VueConnexion::dessinerBas(cairo_t* cr, double t, double date)
+{
+    const Rect& bas = disposition_.bas;
+    const double p = flux_.valeur(t);
+    avecOpacite(cr, p, [&] {
+        const Rect cadre{bas.cx() - FluxOuverture::largeur / 2, bas.y + bas.h - FluxOuverture::hauteur,
+                         FluxOuverture::largeur, FluxOuverture::hauteur};
+        FluxOuverture(!vu_.apercu).dessiner(cr, cadre, date);
+    });
+    avecOpacite(cr, 1 - p, [&] {
+        for (const Bouton& b : boutons(vu_, bas)) {
+            const double appui = presse_ == b.action ? appui_.valeur(t) : 0;
+            if (!b.pied) {
+                avecOpacite(cr, b.opacite, [&] { BoutonVerre{b.plein, b.verre}.dessiner(cr, b.cadre, b.etiquette, appui); });
+            } else {
+                StyleTexte style;
+                style.police = policePied;
+                style.opacite = b.opacite;
+                dessinerTexte(cr, b.etiquette, b.cadre, style);
+            }
+        }
+    });
+}
+
+void VueConnexion::agir(Action action)
+{
+    switch (action) {
+    case Action::reessayer: modele_->reessayer(); break;
+    case Action::parMotDePasse: modele_->parMotDePasse(); break;
+    case Action::soumettreCode: modele_->soumettreCode(); break;
+    case Action::versPage: modele_->versPage(); break;
+    case Action::annuler: modele_->annuler("bouton Annuler ou touche Échap"); break;
+    }
+}
+
+void VueConnexion::presser(double x, double y, double t)
+{
+    suivre(t);
+    for (const Bouton& b : boutons(vu_, disposition_.bas)) {
+        if (b.actif && b.cadre.contient(x - marge, y - marge)) {
+            presse_ = b.action;
+            appui_ = Anime(0);
+            appui_.viser(1, t, Animation::avec(Courbe::sortie, 0.12));
+            return;
+        }
+    }
+}
+
+void VueConnexion::relacher(double x, double y, double t)
+{
+    suivre(t);
+    const std::optional<Action> presse = std::exchange(presse_, std::nullopt);
+    appui_.viser(0, t, Animation::avec(Courbe::sortie, 0.12));
+    const double fx = x - marge, fy = y - marge;
+    if (presse) {
+        for (const Bouton& b : boutons(vu_, disposition_.bas))
+            if (b.action == *presse && b.actif && b.cadre.contient(fx, fy)) agir(b.action);
+        return;
+    }
+    Central& c = *centraux_.back();
+    if (c.motDePasse) {
+        const Rect cadre = Rect::centre(disposition_.centre.cx(), disposition_.centre.cy(), ZoneMotDePasse::largeur,
+                                        ZoneMotDePasse::hauteur);
+        if (ZoneMotDePasse::fleche(cadre).contient(fx, fy) && c.motDePasse->flecheActive(vu_))
+            modele_->valider(c.motDePasse->saisie());
+    }
+}
+
+void VueConnexion::entree(double t)
+{
+    suivre(t);
+    Central& c = *centraux_.back();
+    // Le champ qui a le focus reçoit Entrée ; sinon l'action par défaut de la rangée.
+    if (c.motDePasse && vu_.etat.est(Etat::Cas::saisie)) {
+        modele_->valider(c.motDePasse->saisie());
+        return;
+    }
+    if (c.code && vu_.etat.est(Etat::Cas::code)) {
+        modele_->soumettreCode();
+        return;
+    }
+    for (const Bouton& b : boutons(vu_, disposition_.bas))
+        if (b.parDefaut && b.actif) {
+            agir(b.action);
+            return;
+        }
+}
+
+void VueConnexion::echap(double t)
+{
+    suivre(t);
+    for (const Bouton& b : boutons(vu_, disposition_.bas))
+        if (b.annulation && b.actif) agir(b.action);
+}
+
+void VueConnexion::taper(const std::string& texte, double t)
+{
+    suivre(t);
+    Central& c = *centraux_.back();
+    if (c.motDePasse) c.motDePasse->taper(texte, vu_, t);
+    else if (c.code && vu_.etat.est(Etat::Cas::code)) modele_->chiffres = modele_->chiffres() + texte;
+}
+
+void VueConnexion::effacer(double t)
+{
+    suivre(t);
+    Central& c = *centraux_.back();
+    if (c.motDePasse) c.motDePasse->effacerDernier(vu_, t);
+    else if (c.code && vu_.etat.est(Etat::Cas::code) && !modele_->chiffres().empty()) {
+        std::string chiffres = modele_->chiffres();
+        chiffres.pop_back();
+        modele_->chiffres = chiffres;
+    }
+}
+
+bool VueConnexion::anime(double t) const
+{
+    if (!vu_.apercu) return true;  // fond, orbe et curseur vivent sans cesse
+    return apparue_.enCours(t) || depart_.enCours(t);
+}

@@ -1,0 +1,124 @@
+// VueConnexion : la carte d'identification, vue racine que la fenêtre de la carte héberge
+// et que le rendu d'aperçu dessine dans une image.
+//
+// Elle observe un modèle (Connexion) et ne décide rien d'elle-même : à chaque image elle
+// relève les propriétés du modèle, lance les animations de ce qui a changé et dessine le
+// logo, la salutation, l'élément central, le titre et l'indice, et la rangée de boutons qui
+// appellent les opérations du modèle. Coordonnées : points, origine au coin haut-gauche de
+// la fenêtre de la carte (440 × 600, la face de 400 × 560 entourée de sa marge de 20).
+//
+// Temps : `t` est l'horloge monotone des animations (secondes) ; `date` l'horloge du fond et
+// du flux d'ouverture (secondes depuis le 1er janvier 2001). Un aperçu fige tout.
+#pragma once
+
+#include "Carte/Animation.h"
+#include "Carte/Dessin.h"
+#include "Carte/ModeleCarte.h"
+#include "Carte/Orbe.h"
+#include "Carte/Texte.h"
+#include "Carte/Zones.h"
+
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Connexion;
+
+// Les rangées de la carte, calculées des hauteurs fixes et des deux espaces souples.
+struct Disposition {
+    Rect logo, salut, centre, textes, titre, indice, bas;
+    double espace = 0;  // chacun des deux espaces souples
+};
+Disposition disposer(double hauteurLogo, double hauteurSalut);
+
+enum class Action { reessayer, parMotDePasse, soumettreCode, versPage, annuler };
+
+struct Bouton {
+    std::string etiquette;
+    Action action;
+    bool pied = false;       // bouton de texte du pied (sinon style BoutonVerre)
+    bool plein = false;
+    bool verre = true;       // matière de verre (les boutons pleins toujours, les autres hors aperçu)
+    Rect cadre;              // face de la carte
+    double opacite = 1;
+    bool actif = true;
+    bool parDefaut = false;  // touche Entrée
+    bool annulation = false; // touche Échap
+
+    static Bouton verreB(std::string e, Action a, bool plein, bool verre, Rect r)
+    {
+        return {std::move(e), a, false, plein, plein || verre, r, 1, true, false, false};
+    }
+    static Bouton texte(std::string e, Action a, double opacite, bool actif)
+    {
+        return {std::move(e), a, true, false, false, {}, opacite, actif, false, false};
+    }
+};
+// Les boutons de la zone du bas pour ce relevé (aucun en ouverture).
+std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas);
+// Hauteur de la rangée principale (bouton, ou espace vide de 40).
+double hauteurRangee(const ModeleCarte& m);
+
+class VueConnexion {
+public:
+    struct Reglage {
+        std::optional<std::string> logo;          // chemin du PNG ; absent : texte de repli
+        std::function<int()> heure;               // heure locale ; absent : l'horloge du système
+    };
+
+    VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage);
+    ~VueConnexion();
+
+    static constexpr double largeur = 400, hauteur = 560, marge = 20;
+    static constexpr double largeurCommande = 260, hauteurTextes = 43, hauteurBas = 80;
+
+    // Première apparition : l'arrivée en ressort, puis demarrer() du modèle.
+    void apparaitre(double t);
+    void dessiner(cairo_t* cr, double t, double date);
+
+    // Événements de la fenêtre (coordonnées de la fenêtre de la carte).
+    void presser(double x, double y, double t);
+    void relacher(double x, double y, double t);
+    void entree(double t);           // Entrée : action par défaut, ou soumission du champ
+    void echap(double t);            // Échap : « Annuler » s'il est actif
+    void taper(const std::string& texte, double t);
+    void effacer(double t);
+
+    // Une animation est en cours : la fenêtre redessine à chaque image.
+    bool anime(double t) const;
+    const Disposition& disposition() const { return disposition_; }
+    std::string salutation() const;
+
+private:
+    void suivre(double t);
+    void agir(Action action);
+    void dessinerFond(cairo_t* cr, double date);
+    void dessinerFace(cairo_t* cr, double t, double date);
+    void dessinerCentre(cairo_t* cr, double t);
+    void dessinerTextes(cairo_t* cr, double t);
+    void dessinerBas(cairo_t* cr, double t, double date);
+
+    struct Central;
+
+    std::shared_ptr<Connexion> modele_;
+    Reglage reglage_;
+    ModeleCarte vu_;
+    Disposition disposition_;
+    cairo_surface_t* logo_ = nullptr;
+    cairo_surface_t* fond_ = nullptr;  // image du fond pour horlogeFond_
+    double horlogeFond_ = -1, echelleFond_ = 0;
+    bool premier_ = true;
+
+    Anime apparue_, depart_, secousse_, bascule_, flux_;
+    Textes anciensTextes_;
+    Anime fonduTextes_{1};
+    std::string ancienSalut_;
+    Anime fonduSalut_{1};
+    std::vector<std::unique_ptr<Central>> centraux_;
+    std::optional<Action> presse_;
+    Anime appui_;
+};

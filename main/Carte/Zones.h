@@ -1,0 +1,64 @@
+// Les champs de saisie : ZoneMotDePasse (saisie, verification) et ZoneCode (code).
+//
+// Même allure : un emblème (disque sombre, anneau et icône sur un halo) au-dessus de la zone
+// de saisie, teinté vert-turquoise, rouge après un refus jusqu'au premier caractère tapé.
+// Le mot de passe tapé ne vit que dans la vue jusqu'à sa soumission ; les chiffres du code
+// vivent dans le modèle. Dans un aperçu, pas de champ vivant : le texte indicatif et un
+// curseur fixe.
+#pragma once
+
+#include "Carte/Animation.h"
+#include "Carte/Dessin.h"
+#include "Carte/ModeleCarte.h"
+
+#include <string>
+
+class ZoneMotDePasse {
+public:
+    ZoneMotDePasse(const ModeleCarte& m, double t);
+
+    static constexpr double largeur = 320, hauteur = 224;
+
+    void suivre(const ModeleCarte& avant, const ModeleCarte& m, double t);
+    void dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte& m, double t) const;
+
+    // Saisie au clavier (vue vivante seulement).
+    void taper(const std::string& texte, const ModeleCarte& m, double t);
+    void effacerDernier(const ModeleCarte& m, double t);
+    // Le mot de passe à soumettre ; la vue le garde jusqu'au prochain refus.
+    const std::string& saisie() const { return saisie_; }
+    bool actif() const { return actif_; }
+    // La flèche de soumission, et si elle est active.
+    static Rect fleche(const Rect& cadre);
+    bool flecheActive(const ModeleCarte& m) const;
+
+private:
+    bool refuse(const ModeleCarte& m) const;
+    void viserRefus(const ModeleCarte& m, double t, bool anime);
+
+    std::string saisie_;
+    bool actif_;
+    Anime refus_;
+};
+
+class ZoneCode {
+public:
+    ZoneCode(const ModeleCarte& m, double t);
+
+    static constexpr double largeur = 320, hauteur = 224;
+
+    void suivre(const ModeleCarte& avant, const ModeleCarte& m, double t);
+    void dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte& m, double t) const;
+
+    // Boîte i du code (0 à 5) dans le cadre du champ.
+    static Rect boite(const Rect& cadre, int i);
+    bool actif() const { return actif_; }
+
+private:
+    bool refuse(const ModeleCarte& m) const;
+
+    bool actif_;
+    double naissance_;
+    Anime refus_;
+    Anime chiffres_[6];  // apparition de chaque chiffre
+};

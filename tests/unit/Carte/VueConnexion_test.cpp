@@ -1,0 +1,204 @@
+#include "Banc.h"
+#include "Carte/BoutonVerre.h"
+#include "Carte/VueConnexion.h"
+
+#include <gtest/gtest.h>
+
+TEST(Disposition, RangeesEtEspacesSouples)
+{
+    for (double logo : {46.0, 21.8}) {
+        const Disposition d = disposer(logo, 40);
+        EXPECT_EQ(d.logo.y, 30);
+        EXPECT_EQ(d.logo.h, logo);
+        EXPECT_EQ(d.salut.y, 30 + logo + 22);
+        EXPECT_EQ(d.salut.x, 28);
+        EXPECT_EQ(d.salut.l, 344);
+        // Les deux espaces souples se partagent le reste, également.
+        EXPECT_NEAR(d.centre.y, d.salut.y + 40 + d.espace, 1e-9);
+        EXPECT_EQ(d.centre.h, 224);
+        EXPECT_NEAR(d.textes.y, d.centre.y + 224, 1e-9);
+        EXPECT_EQ(d.textes.h, 43);
+        EXPECT_NEAR(d.indice.y + d.indice.h, d.textes.y + 43, 1e-9);
+        EXPECT_NEAR(d.bas.y, d.textes.y + 43 + d.espace, 1e-9);
+        EXPECT_EQ(d.bas.h, 80);
+        EXPECT_EQ(d.bas.l, 260);
+        EXPECT_NEAR(d.bas.y + d.bas.h + 26, 560, 1e-9);
+        EXPECT_GT(d.espace, 0);
+    }
+}
+
+namespace {
+ModeleCarte releve(Etat etat, std::string chiffres = "", bool apercu = true, bool biometrie = true)
+{
+    ModeleCarte m;
+    m.etat = std::move(etat);
+    m.chiffres = std::move(chiffres);
+    m.apercu = apercu;
+    m.biometrie = biometrie;
+    return m;
+}
+
+std::vector<std::string> etiquettes(const std::vector<Bouton>& liste)
+{
+    std::vector<std::string> e;
+    for (const Bouton& b : liste) e.push_back(b.etiquette);
+    return e;
+}
+}  // namespace
+
+TEST(Boutons, ParEtat)
+{
+    const Rect bas = disposer(46, 40).bas;
+    using V = std::vector<std::string>;
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::attente()), bas)), (V{"Utiliser le mot de passe", "Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::echec("x")), bas)), (V{"Réessayer", "Mot de passe", "Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::saisie()), bas)), (V{"Revenir à Touch ID", "Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::saisie(), "", true, false), bas)), (V{"Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::code()), bas)), (V{"Enrôler ce Mac", "J'ai un mot de passe", "Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::verification()), bas)), (V{"Annuler"}));
+    EXPECT_TRUE(boutons(releve(Etat::ouverture()), bas).empty());
+
+    // Succès : « Annuler » transparent et inactif.
+    const auto succes = boutons(releve(Etat::succes()), bas);
+    ASSERT_EQ(succes.size(), 1u);
+    EXPECT_EQ(succes[0].opacite, 0);
+    EXPECT_FALSE(succes[0].actif);
+    EXPECT_TRUE(succes[0].annulation);
+
+    // « Enrôler ce Mac » : 0,4 et inactif tant qu'il n'y a pas six chiffres.
+    for (const char* chiffres : {"", "90634", "906341"}) {
+        const Bouton b = boutons(releve(Etat::code(), chiffres), bas)[0];
+        const bool six = std::string(chiffres).size() == 6;
+        EXPECT_EQ(b.opacite, six ? 1 : 0.4);
+        EXPECT_EQ(b.actif, six);
+        EXPECT_TRUE(b.plein);
+        EXPECT_TRUE(b.verre);  // les boutons pleins gardent toujours le verre
+    }
+    // Boutons non pleins : sans verre dans un aperçu.
+    EXPECT_FALSE(boutons(releve(Etat::attente()), bas)[0].verre);
+    EXPECT_TRUE(boutons(releve(Etat::attente(), "", false), bas)[0].verre);
+}
+
+TEST(Boutons, GeometrieDeLaZoneDuBas)
+{
+    const Rect bas = disposer(46, 40).bas;
+    const auto echec = boutons(releve(Etat::echec("x")), bas);
+    // Deux boutons de (260 - 10) / 2, espacés de 10, la rangée alignée au bas de la zone.
+    EXPECT_NEAR(echec[0].cadre.l, 125, 1e-9);
+    EXPECT_NEAR(echec[1].cadre.x - (echec[0].cadre.x + 125), 10, 1e-9);
+    EXPECT_NEAR(echec[0].cadre.h, BoutonVerre::hauteur(), 1e-9);
+    const Bouton& annuler = echec[2];
+    EXPECT_NEAR(annuler.cadre.y + annuler.cadre.h, bas.y + bas.h, 1e-9);
+    EXPECT_NEAR(annuler.cadre.y - (echec[0].cadre.y + echec[0].cadre.h), 10, 1e-9);
+    // Vérification : 40 points vides à la place du bouton, la carte ne saute pas.
+    const auto verif = boutons(releve(Etat::verification()), bas);
+    EXPECT_NEAR(verif[0].cadre.y - 10 - 40, bas.y + bas.h - verif[0].cadre.h - 10 - 40, 1e-9);
+    // Code : le pied tient deux boutons de texte espacés de 26, centrés.
+    const auto code = boutons(releve(Etat::code()), bas);
+    EXPECT_NEAR(code[2].cadre.x - (code[1].cadre.x + code[1].cadre.l), 26, 1e-9);
+    EXPECT_NEAR((code[1].cadre.x + code[2].cadre.x + code[2].cadre.l) / 2, bas.cx(), 1e-9);
+}
+
+namespace {
+struct VueEssai {
+    ModeleEssai essai{false};
+    VueConnexion vue{essai.modele, {std::nullopt, [] { return 10; }}};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 440, 600);
+    cairo_t* cr = cairo_create(surface);
+    double t = 0;
+
+    ~VueEssai()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    void image(double pas = 0.05)
+    {
+        t += pas;
+        vue.dessiner(cr, t, t);
+    }
+    // Presse et relâche au centre d'un bouton (coordonnées de la fenêtre).
+    void cliquer(const std::string& etiquette)
+    {
+        for (const Bouton& b : boutons(ModeleCarte::lire(*essai.modele), vue.disposition().bas)) {
+            if (b.etiquette != etiquette) continue;
+            vue.presser(b.cadre.cx() + 20, b.cadre.cy() + 20, t);
+            vue.relacher(b.cadre.cx() + 20, b.cadre.cy() + 20, t);
+            return;
+        }
+        ADD_FAILURE() << "pas de bouton " << etiquette;
+    }
+};
+}  // namespace
+
+TEST(VueConnexion, LesBoutonsAppellentLeModele)
+{
+    VueEssai v;
+    v.image();
+    v.cliquer("Utiliser le mot de passe");
+    EXPECT_EQ(v.essai.modele->etat(), Etat::saisie());
+    v.image();
+    // Le mot de passe tapé reste dans la vue jusqu'à Entrée.
+    v.vue.taper("se", v.t);
+    v.vue.taper("cret", v.t);
+    v.vue.effacer(v.t);
+    v.essai.session.motDePasse = "secre";
+    v.vue.entree(v.t);
+    EXPECT_EQ(v.essai.modele->etat(), Etat::verification());
+    plateformeEssai().boucle_.executerDu();
+    EXPECT_EQ(v.essai.session.recus, (std::vector<std::string>{"secre"}));
+    EXPECT_EQ(v.essai.modele->etat(), Etat::succes());
+}
+
+TEST(VueConnexion, CodeEtEchap)
+{
+    VueEssai v;
+    std::optional<std::string> cause;
+    v.essai.modele->surFin = [&](bool, const std::string& c) { cause = c; };
+    v.essai.modele->demanderCode();
+    v.image();
+    v.vue.taper("90a6", v.t);
+    EXPECT_EQ(v.essai.modele->chiffres(), "906");  // le filtre du modèle
+    v.vue.taper("3", v.t);
+    v.vue.effacer(v.t);
+    v.vue.taper("34", v.t);
+    v.image();
+    // Cinq chiffres : ni le clic ni Entrée ne soumettent.
+    v.cliquer("Enrôler ce Mac");
+    v.vue.entree(v.t);
+    EXPECT_EQ(v.essai.modele->etat(), Etat::code());
+    v.vue.echap(v.t);
+    EXPECT_EQ(cause, "annule");
+}
+
+TEST(VueConnexion, AnnulerInactifUneFoisFini)
+{
+    VueEssai v;
+    bool fini = false;
+    v.essai.modele->surFin = [&](bool, const std::string&) { fini = true; };
+    v.essai.modele->etat = Etat::succes();
+    v.image();
+    v.vue.echap(v.t);
+    v.cliquer("Annuler");
+    EXPECT_FALSE(fini);
+}
+
+TEST(VueConnexion, ArriveeEtDepart)
+{
+    // Hors aperçu, la carte arrive : transparente au premier dessin, pleine après le ressort.
+    VueEssai v;
+    v.vue.apparaitre(0);
+    v.vue.dessiner(v.cr, 0, 0);
+    EXPECT_EQ(pixel(v.surface, 220, 300).a, 0);
+    v.t = 2;
+    v.vue.dessiner(v.cr, v.t, v.t);
+    EXPECT_EQ(pixel(v.surface, 220, 300).a, 255);
+    v.essai.modele->depart = true;
+    v.image(0.01);
+    v.image(0.3);
+    cairo_set_operator(v.cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(v.cr);
+    cairo_set_operator(v.cr, CAIRO_OPERATOR_OVER);
+    v.image(0.01);
+    EXPECT_EQ(pixel(v.surface, 220, 300).a, 0);
+}
