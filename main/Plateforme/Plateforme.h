@@ -10,6 +10,8 @@
 class Boucle;
 class Preferences;
 class ContexteAuth;
+class InfoPaquet;
+class CadreMiseAJour;
 
 class Plateforme {
 public:
@@ -17,6 +19,8 @@ public:
     virtual Boucle& boucle() = 0;
     virtual Preferences& preferences() = 0;
     virtual std::unique_ptr<ContexteAuth> nouveauContexte() = 0;
+    virtual const InfoPaquet& infoPaquet() = 0;
+    virtual CadreMiseAJour& cadreMiseAJour() = 0;
 
     // La plateforme du processus ; installer() la remplace (ne prend pas possession).
     static Plateforme& courante();

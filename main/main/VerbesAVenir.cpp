@@ -50,9 +50,3 @@ void verbeLancer() { indisponible("lancer", true); }
 
 // --- Carte
 void verbeApercu() { indisponible("apercu"); }
-
-// --- Mise à jour
-void verbeVersion() { indisponible("version"); }
-
-// --- Mise à jour
-void verbeMaj() { indisponible("maj"); }

@@ -7,6 +7,8 @@
 
 class BoucleGlib;
 class PreferencesFichier;
+class InfoPaquetFichier;
+class CadreMiseAJourModule;
 
 class PlateformeLinux final : public Plateforme {
 public:
@@ -16,8 +18,12 @@ public:
     Boucle& boucle() override;
     Preferences& preferences() override;
     std::unique_ptr<ContexteAuth> nouveauContexte() override;
+    const InfoPaquet& infoPaquet() override;
+    CadreMiseAJour& cadreMiseAJour() override;
 
 private:
     std::unique_ptr<BoucleGlib> boucle_;
     std::unique_ptr<PreferencesFichier> preferences_;
+    std::unique_ptr<InfoPaquetFichier> infoPaquet_;
+    std::unique_ptr<CadreMiseAJourModule> cadreMiseAJour_;
 };
