@@ -12,6 +12,8 @@ class Preferences;
 class ContexteAuth;
 class ApplicationExterne;
 class Session;
+class InfoPaquet;
+class CadreMiseAJour;
 
 class Plateforme {
 public:
@@ -22,6 +24,8 @@ public:
     // FileMaker Pro (identifiantFM).
     virtual ApplicationExterne& fileMaker() = 0;
     virtual Session& session() = 0;  // mot de passe du compte
+    virtual const InfoPaquet& infoPaquet() = 0;
+    virtual CadreMiseAJour& cadreMiseAJour() = 0;
 
     // La plateforme du processus ; installer() la remplace (ne prend pas possession).
     static Plateforme& courante();

@@ -48,8 +48,3 @@ void verbeRideau() { indisponible("rideau", true); }
 // --- Lancement
 void verbeLancer() { indisponible("lancer", true); }
 
-// --- Mise à jour
-void verbeVersion() { indisponible("version"); }
-
-// --- Mise à jour
-void verbeMaj() { indisponible("maj"); }

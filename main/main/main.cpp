@@ -2,6 +2,7 @@
 #include "main/Journal.h"
 #include "main/Processus.h"
 #include "main/Verbes.h"
+#include "Plateforme/linux/InstallationMaj.h"
 #include "Plateforme/linux/PlateformeLinux.h"
 
 #include <csignal>
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     (void)Journal::debutJournal();
     lireArguments(argc, argv);
+    // Une mise à jour interrompue en plein remplacement s'achève avant tout usage du programme.
+    InstallationMaj::reprendreInstallation();
 
     static PlateformeLinux plateforme;
     Plateforme::installer(&plateforme);

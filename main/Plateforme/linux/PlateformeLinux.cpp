@@ -3,7 +3,9 @@
 #include "main/Constantes.h"
 #include "Plateforme/linux/ApplicationGio.h"
 #include "Plateforme/linux/BoucleGlib.h"
+#include "Plateforme/linux/CadreMiseAJourModule.h"
 #include "Plateforme/linux/ContexteLinux.h"
+#include "Plateforme/linux/InfoPaquetFichier.h"
 #include "Plateforme/linux/PreferencesFichier.h"
 #include "Plateforme/linux/SessionPam.h"
 
@@ -34,4 +36,16 @@ Session& PlateformeLinux::session()
 {
     if (!session_) session_ = std::make_unique<SessionPam>(boucle());
     return *session_;
+}
+
+const InfoPaquet& PlateformeLinux::infoPaquet()
+{
+    if (!infoPaquet_) infoPaquet_ = std::make_unique<InfoPaquetFichier>();
+    return *infoPaquet_;
+}
+
+CadreMiseAJour& PlateformeLinux::cadreMiseAJour()
+{
+    if (!cadreMiseAJour_) cadreMiseAJour_ = std::make_unique<CadreMiseAJourModule>(boucle(), infoPaquet());
+    return *cadreMiseAJour_;
 }

@@ -9,6 +9,8 @@ class BoucleGlib;
 class PreferencesFichier;
 class ApplicationGio;
 class SessionPam;
+class InfoPaquetFichier;
+class CadreMiseAJourModule;
 
 class PlateformeLinux final : public Plateforme {
 public:
@@ -20,10 +22,14 @@ public:
     std::unique_ptr<ContexteAuth> nouveauContexte() override;
     ApplicationExterne& fileMaker() override;
     Session& session() override;
+    const InfoPaquet& infoPaquet() override;
+    CadreMiseAJour& cadreMiseAJour() override;
 
 private:
     std::unique_ptr<BoucleGlib> boucle_;
     std::unique_ptr<PreferencesFichier> preferences_;
     std::unique_ptr<ApplicationGio> fileMaker_;
     std::unique_ptr<SessionPam> session_;
+    std::unique_ptr<InfoPaquetFichier> infoPaquet_;
+    std::unique_ptr<CadreMiseAJourModule> cadreMiseAJour_;
 };

@@ -6,6 +6,7 @@
 #include "fakes/BoucleVirtuelle.h"
 #include "fakes/FauxContextes.h"
 #include "fakes/FauxServices.h"
+#include "fakes/PlateformeFactice.h"
 #include "fakes/PreferencesMemoire.h"
 #include "Plateforme/Plateforme.h"
 
@@ -15,19 +16,7 @@
 #include <optional>
 #include <string>
 
-class PlateformeEssai final : public Plateforme {
-public:
-    PlateformeEssai() : contextes(boucle_), session_(boucle_) {}
-    Boucle& boucle() override { return boucle_; }
-    Preferences& preferences() override { return preferences_; }
-    std::unique_ptr<ContexteAuth> nouveauContexte() override { return contextes.creer(); }
-    Session& session() override { return session_; }
-
-    BoucleVirtuelle boucle_;
-    PreferencesMemoire preferences_;
-    FauxContextes contextes;
-    FausseSession session_;
-};
+using PlateformeEssai = PlateformeFactice;
 
 // La plateforme de faux, installée au premier appel.
 PlateformeEssai& plateformeEssai();

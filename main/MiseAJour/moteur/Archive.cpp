@@ -1,0 +1,137 @@
+#include "MiseAJour/moteur/Archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Archive {
+namespace {
+
+std::vector<std::string> morceaux(const std::string& chemin)
+{
+    std::vector<std::string> resultat;
+    size_t debut = 0;
+    while (debut <= chemin.size()) {
+        const size_t barre = chemin.find('/', debut);
+        const size_t fin = barre == std::string::npos ? chemin.size() : barre;
+        resultat.push_back(chemin.substr(debut, fin - debut));
+        if (barre == std::string::npos) break;
+        debut = barre + 1;
+    }
+    return resultat;
+}
+
+bool ecrireTout(int fd, const char* donnees, size_t taille)
+{
+    while (taille > 0) {
+        const ssize_t n = ::write(fd, donnees, taille);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        donnees += n;
+        taille -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string erreurSysteme(const std::string& quoi) { return quoi + " : " + std::strerror(errno); }
+
+}  // namespace
+
+std::optional<std::string> cheminAdmis(std::string chemin, bool dossier)
+{
+    while (chemin.rfind("./", 0) == 0) chemin.erase(0, 2);
+    while (!chemin.empty() && chemin.back() == '/') chemin.pop_back();
+    if (chemin.empty() || chemin.front() == '/') return std::nullopt;
+    const auto parties = morceaux(chemin);
+    for (const auto& p : parties) {
+        if (p.empty() || p == "." || p == "..") return std::nullopt;
+        for (const char c : p) {
+            if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+        }
+    }
+    const size_t n = parties.size();
+    if (parties[0] == "bin") {
+        if (dossier) return n == 1 ? std::optional(chemin) : std::nullopt;
+        return n == 2 && parties[1] == "pavoix" ? std::optional(chemin) : std::nullopt;
+    }
+    if ((parties[0] == "lib" || parties[0] == "share") && (n == 1 || parties[1] == "pavoix")) {
+        if (dossier) return (n <= 2 || parties[0] == "share") ? std::optional(chemin) : std::nullopt;
+        if (parties[0] == "lib") return n == 3 ? std::optional(chemin) : std::nullopt;
+        return n >= 3 ? std::optional(chemin) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> extraireArchive(const std::string& archive, const std::string& dossier)
+{
+    std::unique_ptr<struct archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
+    archive_read_support_filter_all(a.get());
+    archive_read_support_format_tar(a.get());
+    if (archive_read_open_filename(a.get(), archive.c_str(), 1 << 16) != ARCHIVE_OK)
+        return std::string("archive illisible");
+
+    const int racine = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (racine < 0) return erreurSysteme("dossier de préparation");
+    std::unique_ptr<int, void (*)(int*)> fermer(new int(racine), [](int* fd) { ::close(*fd); delete fd; });
+
+    std::uint64_t total = 0;
+    size_t entrees = 0;
+    bool executable = false, info = false;
+    std::vector<char> tampon(1 << 16);
+    for (;;) {
+        archive_entry* entree = nullptr;
+        const int r = archive_read_next_header(a.get(), &entree);
+        if (r == ARCHIVE_EOF) break;
+        if (r != ARCHIVE_OK) return std::string("archive illisible");
+        if (++entrees > entreesMaximales) return std::string("archive trop grande");
+        const char* nom = archive_entry_pathname(entree);
+        const auto type = archive_entry_filetype(entree);
+        if (!nom || (type != AE_IFREG && type != AE_IFDIR))
+            return std::string("archive refusée (entrée qui n'est ni un fichier ni un dossier)");
+        const auto chemin = cheminAdmis(nom, type == AE_IFDIR);
+        if (!chemin) return "archive refusée (entrée « " + std::string(nom) + " »)";
+
+        // Les dossiers parents d'abord : une archive n'est pas tenue de les lister.
+        const auto parties = morceaux(*chemin);
+        std::string parent;
+        for (size_t i = 0; i + (type == AE_IFDIR ? 0 : 1) < parties.size(); ++i) {
+            parent += (parent.empty() ? "" : "/") + parties[i];
+            if (::mkdirat(racine, parent.c_str(), 0755) != 0 && errno != EEXIST)
+                return erreurSysteme("préparation de " + parent);
+        }
+        if (type == AE_IFDIR) continue;
+
+        const mode_t mode = parties[0] == "share" ? 0644 : 0755;
+        const int fd = ::openat(racine, chemin->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST) return "archive refusée (« " + *chemin + " » en double)";
+            return erreurSysteme("préparation de " + *chemin);
+        }
+        std::optional<std::string> echec;
+        for (;;) {
+            const la_ssize_t lu = archive_read_data(a.get(), tampon.data(), tampon.size());
+            if (lu == 0) break;
+            if (lu < 0) { echec = "archive illisible"; break; }
+            total += static_cast<std::uint64_t>(lu);
+            if (total > tailleMaximale) { echec = "archive trop grande"; break; }
+            if (!ecrireTout(fd, tampon.data(), static_cast<size_t>(lu))) { echec = erreurSysteme("écriture de " + *chemin); break; }
+        }
+        if (!echec && ::fsync(fd) != 0) echec = erreurSysteme("écriture de " + *chemin);
+        ::close(fd);
+        if (echec) return echec;
+        if (*chemin == "bin/pavoix") executable = true;
+        if (*chemin == "share/pavoix/Info") info = true;
+    }
+    if (!executable) return std::string("archive incomplète (bin/pavoix manque)");
+    if (!info) return std::string("archive incomplète (share/pavoix/Info manque)");
+    return std::nullopt;
+}
+
+}  // namespace Archive

@@ -1,0 +1,24 @@
+// Archive d'une publication : un tar (compressé ou non) de l'arbre installé, chemins
+// relatifs au préfixe : bin/pavoix, lib/pavoix/<fichier>, share/pavoix/<chemin>.
+//
+// extraireArchive(archive, dossier) : extrait dans `dossier` (existant, vide) ; seuls des
+// fichiers ordinaires et des dossiers sous ces trois emplacements sont admis (ni lien, ni
+// chemin absolu, ni « .. », ni entrée en double) ; bin/pavoix et share/pavoix/Info sont
+// exigés. Les fichiers de bin/ et lib/ sont exécutables (0755), les autres 0644.
+// Rend rien en cas de succès, sinon la description de l'erreur (le dossier peut alors
+// contenir une partie de l'arbre : à l'appelant de le retirer).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Archive {
+inline constexpr std::uint64_t tailleMaximale = std::uint64_t{1} << 30;
+inline constexpr size_t entreesMaximales = 10000;
+
+std::optional<std::string> extraireArchive(const std::string& archive, const std::string& dossier);
+
+// Le chemin d'une entrée s'il est admis (sans « ./ » de tête ni « / » final), sinon rien.
+std::optional<std::string> cheminAdmis(std::string chemin, bool dossier);
+}  // namespace Archive

@@ -1,0 +1,266 @@
+#include "Plateforme/linux/InstallationMaj.h"
+
+#include "main/Emplacements.h"
+#include "main/Journal.h"
+
+#include <glib.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace InstallationMaj {
+namespace {
+
+bool existe(const std::string& chemin)
+{
+    struct stat s {};
+    return ::lstat(chemin.c_str(), &s) == 0;
+}
+
+std::string parent(const std::string& chemin)
+{
+    const auto barre = chemin.rfind('/');
+    return barre == std::string::npos ? "." : chemin.substr(0, barre);
+}
+
+std::string base(const std::string& chemin)
+{
+    const auto barre = chemin.rfind('/');
+    return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+}
+
+std::string temporaire(const std::string& cible) { return parent(cible) + "/." + base(cible) + ".maj-nouveau"; }
+
+std::string normal(const std::string& chemin)
+{
+    char reel[PATH_MAX];
+    return ::realpath(chemin.c_str(), reel) ? std::string(reel) : fs::path(chemin).lexically_normal().string();
+}
+
+std::string pourquoi(const std::string& chemin, int erreur)
+{
+    if (erreur == EACCES || erreur == EPERM || erreur == EROFS)
+        return parent(chemin) + " n'est pas modifiable (" + std::strerror(erreur) + ")";
+    return chemin + " : " + std::strerror(erreur);
+}
+
+void synchroniserDossier(const std::string& dossier)
+{
+    const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Copie `source` vers `destination` (créée, jamais suivie si c'est un lien), puis fsync.
+int copier(const std::string& source, const std::string& destination, mode_t mode)
+{
+    const int entree = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (entree < 0) return errno;
+    const int sortie = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (sortie < 0) {
+        const int e = errno;
+        ::close(entree);
+        return e;
+    }
+    int e = 0;
+    char tampon[1 << 16];
+    for (;;) {
+        const ssize_t lu = ::read(entree, tampon, sizeof tampon);
+        if (lu < 0 && errno == EINTR) continue;
+        if (lu < 0) { e = errno; break; }
+        if (lu == 0) break;
+        for (ssize_t ecrit = 0; ecrit < lu;) {
+            const ssize_t n = ::write(sortie, tampon + ecrit, static_cast<size_t>(lu - ecrit));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) { e = n < 0 ? errno : EIO; break; }
+            ecrit += n;
+        }
+        if (e) break;
+    }
+    if (!e && ::fchmod(sortie, mode) != 0) e = errno;  // sans umask
+    if (!e && ::fsync(sortie) != 0) e = errno;
+    ::close(sortie);
+    ::close(entree);
+    return e;
+}
+
+void retirerTemporaires(const Plan& plan)
+{
+    for (const auto& [temp, cible] : plan) ::unlink(temp.c_str());
+}
+
+// La cible d'un chemin de l'arbre préparé, ou rien s'il n'en a pas.
+std::optional<std::string> cibleDe(const fs::path& relatif, const Cibles& cibles)
+{
+    const std::vector<std::string> parties(relatif.begin(), relatif.end());
+    if (parties.size() == 2 && parties[0] == "bin" && parties[1] == "pavoix") return cibles.executable;
+    if (parties.size() == 3 && parties[0] == "lib" && parties[1] == "pavoix") return cibles.modules + "/" + parties[2];
+    if (parties.size() >= 3 && parties[0] == "share" && parties[1] == "pavoix") {
+        std::string chemin = cibles.ressources;
+        for (size_t i = 2; i < parties.size(); ++i) {
+            if (parties[i] == ".." || parties[i] == ".") return std::nullopt;
+            chemin += "/" + parties[i];
+        }
+        return chemin;
+    }
+    return std::nullopt;
+}
+
+std::string chemin(const Cibles& cibles) { return cibles.modules + "/" + nomPlan; }
+
+}  // namespace
+
+Cibles ciblesDuProcessus()
+{
+    Cibles c;
+    char lien[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", lien, sizeof lien - 1);
+    std::string executable = n > 0 ? std::string(lien, static_cast<size_t>(n)) : std::string();
+    const std::string efface = " (deleted)";  // déjà remplacé par une autre installation
+    if (executable.size() > efface.size() && executable.compare(executable.size() - efface.size(), efface.size(), efface) == 0)
+        executable.resize(executable.size() - efface.size());
+    c.executable = executable;
+    const std::string dossier = parent(executable);
+    c.modules = existe(dossier + "/libpavoix-maj.so") ? dossier : normal(dossier + "/../lib/pavoix");
+    const auto info = cheminRessource("Info");
+    c.ressources = info ? parent(normal(*info)) : normal(dossier + "/../share/pavoix");
+    return c;
+}
+
+std::optional<std::string> preparer(const std::string& arbre, const Cibles& cibles, Plan& plan)
+{
+    plan.clear();
+    std::vector<std::pair<fs::path, std::string>> fichiers;
+    std::error_code e;
+    for (auto it = fs::recursive_directory_iterator(arbre, e); !e && it != fs::recursive_directory_iterator();
+         it.increment(e)) {
+        const auto statut = it->symlink_status(e);
+        if (e) break;
+        if (fs::is_directory(statut)) continue;
+        const fs::path relatif = it->path().lexically_relative(arbre);
+        const auto cible = fs::is_regular_file(statut) ? cibleDe(relatif, cibles) : std::nullopt;
+        if (!cible) return "arbre préparé inattendu (" + relatif.string() + ")";
+        fichiers.emplace_back(it->path(), *cible);
+    }
+    if (e) return "arbre préparé illisible (" + e.message() + ")";
+    if (fichiers.empty()) return std::string("arbre préparé vide");
+
+    for (const auto& [source, cible] : fichiers) {
+        // Les sous-dossiers des ressources peuvent être nouveaux.
+        if (g_mkdir_with_parents(parent(cible).c_str(), 0755) != 0) {
+            const int erreur = errno;
+            retirerTemporaires(plan);
+            return pourquoi(cible, erreur);
+        }
+        const std::string temp = temporaire(cible);
+        ::unlink(temp.c_str());  // reste d'une tentative interrompue
+        struct stat s {};
+        const mode_t mode = ::stat(source.c_str(), &s) == 0 && (s.st_mode & S_IXUSR) ? 0755 : 0644;
+        if (const int erreur = copier(source, temp, mode)) {
+            ::unlink(temp.c_str());
+            retirerTemporaires(plan);
+            return pourquoi(temp, erreur);
+        }
+        plan.emplace_back(temp, cible);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> engager(const Plan& plan, const Cibles& cibles)
+{
+    std::string texte;
+    for (const auto& [temp, cible] : plan) texte += temp + '\t' + cible + '\n';
+    const std::string final = chemin(cibles);
+    const std::string temp = final + ".nouveau";
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return pourquoi(temp, errno);
+    const bool ecrit = ::write(fd, texte.data(), texte.size()) == static_cast<ssize_t>(texte.size()) && ::fsync(fd) == 0;
+    const int erreur = errno;
+    ::close(fd);
+    if (!ecrit || ::rename(temp.c_str(), final.c_str()) != 0) {
+        const int e = ecrit ? errno : erreur;
+        ::unlink(temp.c_str());
+        return pourquoi(final, e);
+    }
+    synchroniserDossier(cibles.modules);
+    return std::nullopt;
+}
+
+std::optional<std::string> appliquer(const Plan& plan, const Cibles& cibles)
+{
+    std::optional<std::string> echec;
+    std::set<std::string> dossiers;
+    for (const auto& [temp, cible] : plan) {
+        if (::rename(temp.c_str(), cible.c_str()) != 0 && !echec) echec = pourquoi(cible, errno);
+        dossiers.insert(parent(cible));
+    }
+    for (const auto& d : dossiers) synchroniserDossier(d);
+    if (echec) return echec;  // le plan reste : le prochain démarrage réessaie
+    ::unlink(chemin(cibles).c_str());
+    synchroniserDossier(cibles.modules);
+    return std::nullopt;
+}
+
+std::optional<std::string> installer(const std::string& arbre, const Cibles& cibles)
+{
+    Plan plan;
+    if (auto e = preparer(arbre, cibles, plan)) return e;
+    if (auto e = engager(plan, cibles)) {
+        retirerTemporaires(plan);
+        return e;
+    }
+    return appliquer(plan, cibles);
+}
+
+bool reprendre(const std::string& dossierModules)
+{
+    const std::string fichier = dossierModules + "/" + nomPlan;
+    std::ifstream entree(fichier);
+    if (!entree) return false;
+    Plan plan;
+    std::string ligne;
+    while (std::getline(entree, ligne)) {
+        const auto tab = ligne.find('\t');
+        if (tab == std::string::npos) continue;
+        std::string temp = ligne.substr(0, tab), cible = ligne.substr(tab + 1);
+        // Seuls des temporaires de l'installation, posés à côté de leur cible.
+        if (cible.empty() || cible.front() != '/' || temp != temporaire(cible)) continue;
+        plan.emplace_back(std::move(temp), std::move(cible));
+    }
+    Plan restants;
+    for (const auto& paire : plan) {
+        if (existe(paire.first)) restants.push_back(paire);
+    }
+    Cibles cibles;
+    cibles.modules = dossierModules;
+    if (auto e = appliquer(restants, cibles)) noter("mise à jour : installation interrompue non achevée (" + *e + ")");
+    else noter("mise à jour : installation interrompue achevée");
+    return true;
+}
+
+void reprendreInstallation()
+{
+    const std::string dossier = dossierExecutable();
+    if (dossier.empty()) return;
+    for (const std::string& d : {dossier, dossier + "/../lib/pavoix"}) {
+        if (existe(d + "/" + nomPlan)) {
+            reprendre(normal(d));
+            return;
+        }
+    }
+}
+
+}  // namespace InstallationMaj

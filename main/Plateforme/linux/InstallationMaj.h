@@ -1,0 +1,47 @@
+// InstallationMaj : remplace le programme installé par un arbre préparé et vérifié.
+//
+// L'arbre préparé a la forme du préfixe : bin/pavoix, lib/pavoix/<fichier>,
+// share/pavoix/<chemin>. Chaque fichier est d'abord copié à côté de sa cible sous un nom
+// temporaire (le dossier doit être modifiable : sinon rien n'est changé et l'erreur dit
+// pourquoi) ; puis un plan (liste « temporaire → cible ») est écrit atomiquement dans le
+// dossier des modules ; puis chaque temporaire est renommé sur sa cible et le plan retiré.
+// Un processus tué avant le plan laisse l'ancien programme ; après, le prochain démarrage
+// (reprendreInstallation) achève les renommages : jamais un mélange des deux.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace InstallationMaj {
+inline constexpr const char* nomPlan = "installation-maj";
+
+struct Cibles {
+    std::string executable;  // chemin du programme installé
+    std::string modules;     // dossier des modules (et du plan)
+    std::string ressources;  // dossier des ressources (Info, Logo.png…)
+};
+
+// Les cibles du processus courant, à partir de son exécutable.
+Cibles ciblesDuProcessus();
+
+using Plan = std::vector<std::pair<std::string, std::string>>;  // temporaire → cible
+
+// Les trois étapes, séparées pour être essayées une à une ; installer() les enchaîne.
+std::optional<std::string> preparer(const std::string& arbre, const Cibles& cibles, Plan& plan);
+std::optional<std::string> engager(const Plan& plan, const Cibles& cibles);
+std::optional<std::string> appliquer(const Plan& plan, const Cibles& cibles);
+
+// Rien si l'installation est faite, sinon la raison (l'ancien programme reste alors entier,
+// ou sera achevé au prochain démarrage si seuls des renommages ont échoué).
+std::optional<std::string> installer(const std::string& arbre, const Cibles& cibles);
+
+// Achève une installation interrompue dont le plan est dans `dossierModules`.
+// Rend true si un plan a été trouvé.
+bool reprendre(const std::string& dossierModules);
+
+// Au démarrage du processus : cherche un plan à côté de l'exécutable et dans
+// <dossier>/../lib/pavoix (deux stat quand il n'y a rien à faire).
+void reprendreInstallation();
+}  // namespace InstallationMaj

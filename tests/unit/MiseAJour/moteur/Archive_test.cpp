@@ -1,0 +1,113 @@
+#include "MiseAJour/moteur/Archive.h"
+
+#include "Essais.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(Archive, CheminsAdmis)
+{
+    struct Cas {
+        const char* chemin;
+        bool dossier;
+        const char* attendu;  // nullptr : refusé
+    };
+    const Cas cas[] = {
+        {"bin/pavoix", false, "bin/pavoix"},
+        {"./bin/pavoix", false, "bin/pavoix"},
+        {"bin", true, "bin"},
+        {"bin/", true, "bin"},
+        {"lib/pavoix/libpavoix-carte.so", false, "lib/pavoix/libpavoix-carte.so"},
+        {"lib/pavoix/", true, "lib/pavoix"},
+        {"share/pavoix/Info", false, "share/pavoix/Info"},
+        {"share/pavoix/pam.d/pavoix", false, "share/pavoix/pam.d/pavoix"},
+        {"share/pavoix/pam.d", true, "share/pavoix/pam.d"},
+        {"bin/autre", false, nullptr},
+        {"bin/pavoix/x", false, nullptr},
+        {"lib/libc.so.6", false, nullptr},
+        {"lib/pavoix/sous/x.so", false, nullptr},
+        {"lib/pavoix/sous", true, nullptr},
+        {"share/autre/x", false, nullptr},
+        {"share/pavoix", false, nullptr},
+        {"/bin/pavoix", false, nullptr},
+        {"share/pavoix/../../bin/sh", false, nullptr},
+        {"share/pavoix/./Info", false, nullptr},
+        {"share//pavoix/Info", false, nullptr},
+        {"etc/passwd", false, nullptr},
+        {"", true, nullptr},
+        {"share/pavoix/a\nb", false, nullptr},
+    };
+    for (const auto& c : cas) {
+        const auto admis = Archive::cheminAdmis(c.chemin, c.dossier);
+        if (c.attendu) {
+            ASSERT_TRUE(admis.has_value()) << c.chemin;
+            EXPECT_EQ(*admis, c.attendu);
+        } else {
+            EXPECT_FALSE(admis.has_value()) << c.chemin;
+        }
+    }
+}
+
+TEST(Archive, ExtraitUnArbreValide)
+{
+    DossierTemporaire d;
+    auto entrees = arbrePublication("1.1.0", "2");
+    entrees.insert(entrees.begin(), {EntreeArchive::dossier, "share/pavoix/pam.d/", ""});
+    entrees.push_back({EntreeArchive::fichier, "share/pavoix/pam.d/pavoix", "auth required x"});
+    ecrireFichier(d.chemin + "/a.tar.gz", archiveTar(entrees));
+    const std::string arbre = d.chemin + "/arbre";
+    ASSERT_EQ(::mkdir(arbre.c_str(), 0700), 0);
+    const auto erreur = Archive::extraireArchive(d.chemin + "/a.tar.gz", arbre);
+    ASSERT_FALSE(erreur) << *erreur;
+    EXPECT_EQ(lireFichier(arbre + "/bin/pavoix"), "programme 2");
+    EXPECT_EQ(lireFichier(arbre + "/share/pavoix/pam.d/pavoix"), "auth required x");
+    struct stat s {};
+    ASSERT_EQ(::stat((arbre + "/bin/pavoix").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0755u);
+    ASSERT_EQ(::stat((arbre + "/share/pavoix/Info").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0644u);
+}
+
+TEST(Archive, Refus)
+{
+    auto avec = [](std::vector<EntreeArchive> plus) {
+        auto e = arbrePublication("1.1.0", "2");
+        e.insert(e.end(), plus.begin(), plus.end());
+        return e;
+    };
+    struct Cas {
+        const char* nom;
+        std::string archive;
+        const char* debutErreur;
+    };
+    const Cas cas[] = {
+        {"lien", archiveTar(avec({{EntreeArchive::lien, "lib/pavoix/x.so", "/etc/passwd"}})),
+         "archive refusée (entrée qui n'est ni"},
+        {"remontée", archiveTar(avec({{EntreeArchive::fichier, "share/pavoix/../../../x", "x"}})),
+         "archive refusée (entrée"},
+        {"absolu", archiveTar(avec({{EntreeArchive::fichier, "/tmp/x", "x"}})), "archive refusée (entrée"},
+        {"ailleurs", archiveTar(avec({{EntreeArchive::fichier, "etc/cron.d/x", "x"}})), "archive refusée (entrée"},
+        {"double", archiveTar(avec({{EntreeArchive::fichier, "bin/pavoix", "autre"}})), "archive refusée («"},
+        {"sans programme", archiveTar({{EntreeArchive::fichier, "share/pavoix/Info", "[Info]\n"}}),
+         "archive incomplète (bin/pavoix"},
+        {"sans informations", archiveTar({{EntreeArchive::fichier, "bin/pavoix", "p"}}),
+         "archive incomplète (share/pavoix/Info"},
+        {"pas une archive", std::string(1000, 'x'), "archive illisible"},
+        {"tronquée", archiveTar(avec({{EntreeArchive::fichier, "share/pavoix/gros", std::string(200000, 'z')}}))
+                         .substr(0, 300),
+         "archive illisible"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        ecrireFichier(d.chemin + "/a.tar.gz", c.archive);
+        const auto erreur = Archive::extraireArchive(d.chemin + "/a.tar.gz", d.chemin);
+        ASSERT_TRUE(erreur.has_value());
+        EXPECT_EQ(erreur->rfind(c.debutErreur, 0), 0u) << *erreur;
+    }
+}
+
+}  // namespace
