@@ -42,8 +42,9 @@ void BoucleGlib::repeter(double periode, Tic t)
 
 void BoucleGlib::surPrincipal(Tache tache)
 {
-    g_main_context_invoke_full(g_main_context_default(), G_PRIORITY_DEFAULT, unCoup,
-                               new Tache(std::move(tache)), liberer<Tache>);
+    // Toujours une source de la boucle : g_main_context_invoke exécuterait la tâche sur le
+    // fil appelant chaque fois que le fil principal ne tient pas le contexte à cet instant.
+    g_idle_add_full(G_PRIORITY_DEFAULT, unCoup, new Tache(std::move(tache)), liberer<Tache>);
 }
 
 void BoucleGlib::tournerJusqua(double instant)

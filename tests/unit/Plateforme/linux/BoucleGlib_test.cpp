@@ -23,3 +23,21 @@ TEST(BoucleGlib, DelaisMinuteurEtRenduDepuisUnAutreFil)
     EXPECT_EQ(tics, 3);
     EXPECT_GE(boucle.maintenant() - debut, 0.1);
 }
+
+TEST(BoucleGlib, LeRenduSExecuteSurLeFilPrincipal)
+{
+    // Le fil de travail rend sa tâche pendant que le fil principal ne fait pas tourner la boucle.
+    BoucleGlib boucle;
+    const auto principal = std::this_thread::get_id();
+    std::thread::id executant;
+    std::atomic<bool> rendu = false;
+    std::thread fil([&] {
+        boucle.surPrincipal([&] { executant = std::this_thread::get_id(); });
+        rendu = true;
+    });
+    fil.join();
+    EXPECT_TRUE(rendu);
+    EXPECT_EQ(executant, std::thread::id()) << "rien ne s'exécute avant que la boucle tourne";
+    boucle.tournerPendant(0.05);
+    EXPECT_EQ(executant, principal);
+}
