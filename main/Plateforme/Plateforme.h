@@ -10,6 +10,7 @@
 class Boucle;
 class Preferences;
 class ContexteAuth;
+class ServicesTrousseau;
 
 class Plateforme {
 public:
@@ -17,6 +18,7 @@ public:
     virtual Boucle& boucle() = 0;
     virtual Preferences& preferences() = 0;
     virtual std::unique_ptr<ContexteAuth> nouveauContexte() = 0;
+    virtual ServicesTrousseau& trousseau() = 0;
 
     // La plateforme du processus ; installer() la remplace (ne prend pas possession).
     static Plateforme& courante();

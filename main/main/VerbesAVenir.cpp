@@ -15,18 +15,6 @@ namespace {
 }
 }  // namespace
 
-// --- Trousseau
-void verbeEnroler() { indisponible("enroler"); }
-
-// --- Trousseau
-void verbeEmpreinte() { indisponible("empreinte"); }
-
-// --- Trousseau
-void verbeOublier() { indisponible("oublier"); }
-
-// --- Trousseau
-void verbeRefuser() { indisponible("refuser"); }
-
 // --- Signaux
 void verbeCode() { indisponible("code"); }
 

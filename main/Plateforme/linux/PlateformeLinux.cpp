@@ -3,6 +3,7 @@
 #include "Plateforme/linux/BoucleGlib.h"
 #include "Plateforme/linux/ContexteLinux.h"
 #include "Plateforme/linux/PreferencesFichier.h"
+#include "Plateforme/linux/TrousseauSecret.h"
 
 PlateformeLinux::PlateformeLinux() = default;
 PlateformeLinux::~PlateformeLinux() = default;
@@ -20,3 +21,9 @@ Preferences& PlateformeLinux::preferences()
 }
 
 std::unique_ptr<ContexteAuth> PlateformeLinux::nouveauContexte() { return std::make_unique<ContexteLinux>(); }
+
+ServicesTrousseau& PlateformeLinux::trousseau()
+{
+    if (!trousseau_) trousseau_ = std::make_unique<TrousseauSecret>();
+    return *trousseau_;
+}

@@ -7,6 +7,7 @@
 
 class BoucleGlib;
 class PreferencesFichier;
+class TrousseauSecret;
 
 class PlateformeLinux final : public Plateforme {
 public:
@@ -16,8 +17,10 @@ public:
     Boucle& boucle() override;
     Preferences& preferences() override;
     std::unique_ptr<ContexteAuth> nouveauContexte() override;
+    ServicesTrousseau& trousseau() override;
 
 private:
     std::unique_ptr<BoucleGlib> boucle_;
     std::unique_ptr<PreferencesFichier> preferences_;
+    std::unique_ptr<TrousseauSecret> trousseau_;
 };
