@@ -11,6 +11,7 @@ class Boucle;
 class Preferences;
 class ContexteAuth;
 class ServicesTrousseau;
+class CentreAvis;
 
 class Plateforme {
 public:
@@ -19,6 +20,7 @@ public:
     virtual Preferences& preferences() = 0;
     virtual std::unique_ptr<ContexteAuth> nouveauContexte() = 0;
     virtual ServicesTrousseau& trousseau() = 0;
+    virtual CentreAvis& avis() = 0;
 
     // La plateforme du processus ; installer() la remplace (ne prend pas possession).
     static Plateforme& courante();

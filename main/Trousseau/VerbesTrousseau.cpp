@@ -1,16 +1,8 @@
-// Les verbes qui ne travaillent que sur le trousseau : empreinte, oublier, refuser, enroler.
+// Les verbes qui ne travaillent que sur le trousseau : empreinte, oublier, refuser.
 #include "Plateforme/Hachage.h"
-#include "Plateforme/Plateforme.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Options.h"
 #include "main/Processus.h"
-#include "main/Reglages.h"
 #include "main/Verbes.h"
-
-namespace {
-// Le Mac vient d'être enrôlé : l'avis part avec les signaux de la session.
-void annoncerEnrolement() {}
-}  // namespace
 
 void verbeEmpreinte()
 {
@@ -31,13 +23,4 @@ void verbeRefuser()
 {
     Trousseau::courant().poserTicket("refus");
     repondre("OK", true);
-}
-
-void verbeEnroler()
-{
-    const auto jeton = Trousseau::courant().creerJeton();
-    if (!jeton) repondre("ERREUR trousseau", false);
-    Reglages::retenirPrenom(Plateforme::courante().preferences(), option("--prenom", options()));
-    annoncerEnrolement();
-    repondre("OK " + *jeton, true);
 }

@@ -15,15 +15,6 @@ namespace {
 }
 }  // namespace
 
-// --- Signaux
-void verbeCode() { indisponible("code"); }
-
-// --- Signaux
-void verbeCodeRefuse() { indisponible("code-refuse"); }
-
-// --- Signaux
-void verbeFermer() { indisponible("fermer"); }
-
 // --- Identification hors lancement
 void verbeProuver() { indisponible("prouver"); }
 

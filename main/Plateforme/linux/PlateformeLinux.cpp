@@ -1,6 +1,7 @@
 #include "Plateforme/linux/PlateformeLinux.h"
 
 #include "Plateforme/linux/BoucleGlib.h"
+#include "Plateforme/linux/CentreAvisDBus.h"
 #include "Plateforme/linux/ContexteLinux.h"
 #include "Plateforme/linux/PreferencesFichier.h"
 #include "Plateforme/linux/TrousseauSecret.h"
@@ -26,4 +27,10 @@ ServicesTrousseau& PlateformeLinux::trousseau()
 {
     if (!trousseau_) trousseau_ = std::make_unique<TrousseauSecret>();
     return *trousseau_;
+}
+
+CentreAvis& PlateformeLinux::avis()
+{
+    if (!avis_) avis_ = std::make_unique<CentreAvisDBus>();
+    return *avis_;
 }

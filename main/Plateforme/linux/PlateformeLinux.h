@@ -8,6 +8,7 @@
 class BoucleGlib;
 class PreferencesFichier;
 class TrousseauSecret;
+class CentreAvisDBus;
 
 class PlateformeLinux final : public Plateforme {
 public:
@@ -18,9 +19,11 @@ public:
     Preferences& preferences() override;
     std::unique_ptr<ContexteAuth> nouveauContexte() override;
     ServicesTrousseau& trousseau() override;
+    CentreAvis& avis() override;
 
 private:
     std::unique_ptr<BoucleGlib> boucle_;
     std::unique_ptr<PreferencesFichier> preferences_;
     std::unique_ptr<TrousseauSecret> trousseau_;
+    std::unique_ptr<CentreAvisDBus> avis_;
 };
