@@ -65,6 +65,21 @@ Reponse code(Contexte& c, Trousseau& trousseau)
     return {"ERREUR absent", false};
 }
 
+std::optional<Reponse> prouverParTicket(Contexte& c, Trousseau& trousseau, Preferences& preferences,
+                                        const std::optional<std::string>& prenom)
+{
+    if (!trousseau.lireJeton()) return Reponse{"ERREUR absent", false};
+    Reglages::retenirPrenom(preferences, prenom);
+    const auto charge = trousseau.prendreTicket();
+    if (!charge) return std::nullopt;
+    diffuser(c, NomsAvis::avisTicket, pauseProuver);
+    noter("ticket « " + (charge->starts_with("code:") ? std::string("code:") : *charge) + " » du lanceur");
+    if (*charge != "ok") return Reponse{"ERREUR annule", false};
+    const auto jeton = trousseau.lireJeton();
+    if (!jeton) return Reponse{"ERREUR absent", false};
+    return Reponse{"OK " + *jeton, true};
+}
+
 Reponse codeRefuse(Contexte& c)
 {
     prevenir(c, NomsAvis::avisCodeRefuse);

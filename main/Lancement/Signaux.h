@@ -41,6 +41,13 @@ Reponse code(Contexte& c, Trousseau& trousseau);
 Reponse codeRefuse(Contexte& c);
 Reponse fermer(Contexte& c);
 
+// La moitié de prouver qui ne montre pas la carte : jeton lu (sinon "ERREUR absent"),
+// prénom retenu, ticket pris. Avec un ticket : avis ticket-consomme, pause pauseProuver,
+// ligne de journal (sans les chiffres d'un code), puis la réponse. Sans ticket valable :
+// rien (la carte prend le relais).
+std::optional<Reponse> prouverParTicket(Contexte& c, Trousseau& trousseau, Preferences& preferences,
+                                        const std::optional<std::string>& prenom);
+
 // Un ticket de code d'enrôlement valable : "code:" puis longueurCode chiffres de 0 à 9.
 std::optional<std::string> chiffresDuCode(const std::string& charge);
 }  // namespace Signaux

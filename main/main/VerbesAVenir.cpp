@@ -16,9 +16,6 @@ namespace {
 }  // namespace
 
 // --- Identification hors lancement
-void verbeProuver() { indisponible("prouver"); }
-
-// --- Identification hors lancement
 void verbeEssai() { indisponible("essai"); }
 
 // --- Identification hors lancement

@@ -121,6 +121,40 @@ class Code(TestPavoix):
                     self.assertNotIn(reponse[3:], r.erreur, "jamais les chiffres au journal")
 
 
+class Prouver(TestPavoix):
+    def setUp(self):
+        vider()
+
+    def test_prouver_avec_un_ticket_en_attente(self):
+        jeton = pavoix("enroler").reponse[3:]
+        t = int(time.time())
+        cas = [("ok", "OK " + jeton, 0, "ticket « ok » du lanceur"),
+               ("refus", "ERREUR annule", 1, "ticket « refus » du lanceur"),
+               ("code:123456", "ERREUR annule", 1, "ticket « code: » du lanceur")]
+        for charge, reponse, statut, ligne in cas:
+            with self.subTest(charge=charge):
+                stocker("ticket", f"{charge} {t}")
+                obs = Observateur(*TOUS)
+                r = pavoix("prouver", "--prenom", "Léa")
+                self.verifier(r, reponse, statut)
+                self.assertEqual(obs.recus(), [(TICKET, "principal")])
+                self.assertIn(ligne, r.journal)
+                self.assertNotIn("123456", r.erreur)
+                self.assertNotIn(jeton, r.erreur)
+                self.assertIsNone(chercher("ticket"))
+
+    def test_prouver_sans_jeton(self):
+        stocker("ticket", f"ok {int(time.time())}")
+        self.verifier(pavoix("prouver"), "ERREUR absent", 1)
+        self.assertIsNotNone(chercher("ticket"), "le ticket reste")
+
+    def test_prouver_sans_ticket_la_carte_n_existe_pas_encore(self):
+        pavoix("enroler")
+        r = pavoix("prouver")
+        self.verifier(r, "ERREUR commande", 1)
+        self.assertIn("verbe « prouver » indisponible dans cette version", r.journal)
+
+
 class SansBus(TestPavoix):
     """Sans bus de session : les verbes répondent comme d'habitude, en moins d'une seconde."""
 

@@ -151,3 +151,65 @@ TEST_F(Signaux_, EnrolerEnEchecNePrevientPasNiNeRetient)
     EXPECT_TRUE(preferences.valeurs.empty());
     EXPECT_DOUBLE_EQ(boucle.maintenant(), 0.0);
 }
+
+TEST_F(Signaux_, ProuverSelonLeTicket)
+{
+    struct Cas {
+        std::optional<std::string> ticket;
+        std::optional<std::string> reponse;  // rien : la carte prend le relais
+        bool avis;
+    };
+    ASSERT_TRUE(trousseau.creerJeton());
+    const std::string jeton = *trousseau.lireJeton();
+    const Cas cas[] = {
+        {"ok 1700000000", "OK " + jeton, true},
+        {"refus 1700000000", "ERREUR annule", true},
+        {"code:123456 1700000000", "ERREUR annule", true},
+        {"ok 1699999000", std::nullopt, false},  // périmé : consommé, la carte
+        {"ok", std::nullopt, false},
+        {std::nullopt, std::nullopt, false},
+    };
+    for (const auto& cas_ : cas) {
+        SCOPED_TRACE(cas_.ticket.value_or("(aucun)"));
+        avis.postes.clear();
+        if (cas_.ticket) memoire.ranger("ticket", *cas_.ticket);
+        const double debut = boucle.maintenant();
+        const auto reponse = Signaux::prouverParTicket(c, trousseau, preferences, std::nullopt);
+        ASSERT_EQ(reponse.has_value(), cas_.reponse.has_value());
+        if (reponse) {
+            EXPECT_EQ(reponse->texte, *cas_.reponse);
+            EXPECT_EQ(reponse->succes, cas_.reponse->starts_with("OK"));
+        }
+        EXPECT_EQ(avis.postes, cas_.avis ? std::vector<std::string>{NomsAvis::avisTicket} : std::vector<std::string>{});
+        EXPECT_NEAR(boucle.maintenant() - debut, cas_.avis ? 0.1 : 0.0, 1e-9);
+        EXPECT_EQ(memoire.nombre("ticket"), 0u);
+    }
+}
+
+TEST_F(Signaux_, ProuverSansJetonNePrendPasLeTicket)
+{
+    memoire.ranger("ticket", "ok 1700000000");
+    const auto reponse = Signaux::prouverParTicket(c, trousseau, preferences, std::string("Léa"));
+    ASSERT_TRUE(reponse);
+    EXPECT_EQ(reponse->texte, "ERREUR absent");
+    EXPECT_FALSE(reponse->succes);
+    EXPECT_TRUE(avis.postes.empty());
+    EXPECT_EQ(memoire.nombre("ticket"), 1u);
+    EXPECT_TRUE(preferences.valeurs.empty());
+}
+
+TEST_F(Signaux_, ProuverRetientLePrenomEtRelitLeJeton)
+{
+    ASSERT_TRUE(trousseau.creerJeton());
+    memoire.ranger("ticket", "ok 1700000000");
+    // Le jeton disparaît entre la prise du ticket et la réponse.
+    memoire.avantSupprimer = [this] {
+        memoire.avantSupprimer = nullptr;
+        std::erase_if(memoire.elements, [](const auto& e) { return e.compte == "jeton-appareil"; });
+    };
+    const auto reponse = Signaux::prouverParTicket(c, trousseau, preferences, std::string("Zoé"));
+    ASSERT_TRUE(reponse);
+    EXPECT_EQ(reponse->texte, "ERREUR absent");
+    EXPECT_EQ(preferences.valeurs["prenom"], "Zoé");
+    EXPECT_EQ(avis.postes, std::vector<std::string>{NomsAvis::avisTicket});
+}
