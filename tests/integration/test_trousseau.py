@@ -194,21 +194,30 @@ class Ticket(TestPavoix):
             with self.subTest(variante=variante):
                 vider()
                 ticket("poser", "ok")
-                depart = time.time() + 2.0
-                arguments = ["prendre", "--a", repr(depart)]
-                if variante != "ensemble":
-                    arguments += ["--supprimer-a", repr(depart + 2.0)]
-                preneurs = [subprocess.Popen([TICKET, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                            for _ in range(20)]
+                retenir = variante != "ensemble"
+                arguments = ["prendre", "--depart"] + (["--suppression"] if retenir else [])
+                preneurs = [subprocess.Popen([TICKET, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                             stderr=subprocess.PIPE, text=True) for _ in range(20)]
+
+                def tous(etape):
+                    for p in preneurs:
+                        self.assertEqual(p.stderr.readline().strip(), etape)
+
+                def signal():
+                    for p in preneurs:
+                        p.stdin.write("\n")
+                        p.stdin.flush()
+
+                tous("pret")
+                signal()            # tous partent ensemble
+                if retenir:
+                    tous("lu")      # chacun a lu le ticket…
+                    signal()        # …avant que le premier ne le supprime
                 resultats = []
                 for p in preneurs:
-                    sortie, erreur = p.communicate(timeout=60)
-                    resultats.append((p.returncode, sortie.decode().strip(), erreur.decode()))
-                gagnants = [r for r in resultats if r[0] == 0]
-                self.assertEqual(len(gagnants), 1, resultats)
-                self.assertEqual(gagnants[0][1], "ok")
-                if variante != "ensemble":
-                    self.assertEqual(sum("lu" in r[2] for r in resultats), 20, resultats)
+                    sortie, _ = p.communicate(timeout=60)
+                    resultats.append((p.returncode, sortie.strip()))
+                self.assertEqual(sorted(resultats), [(0, "ok")] + [(1, "")] * 19)
                 self.assertIsNone(chercher("ticket"))
 
 

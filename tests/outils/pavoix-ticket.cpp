@@ -1,51 +1,51 @@
 // pavoix-ticket : le ticket du vrai trousseau, pour les tests d'intégration.
 //
 //   pavoix-ticket poser CHARGE [--maintenant T]
-//   pavoix-ticket prendre [--maintenant T] [--a T1] [--supprimer-a T2]
+//   pavoix-ticket prendre [--maintenant T] [--depart] [--suppression]
 //
 // --maintenant : l'horloge du trousseau (secondes depuis 1970) ; sinon celle du système.
-// --a : se connecte d'abord (lecture d'un autre compte), puis attend l'instant T1 pour
-//       prendre : plusieurs preneurs partent ensemble.
-// --supprimer-a : la suppression attend l'instant T2 ; écrit "lu" sur la sortie d'erreur
-//       quand la lecture a réussi. Tous les preneurs lisent ainsi le ticket avant que le
-//       premier ne le supprime.
+// --depart : se connecte d'abord (lecture d'un autre compte), écrit "pret" sur la sortie
+//       d'erreur et attend une ligne sur l'entrée standard pour prendre : plusieurs
+//       preneurs partent ensemble.
+// --suppression : une fois le ticket lu, écrit "lu" sur la sortie d'erreur et attend une
+//       ligne sur l'entrée standard pour le supprimer. Tous les preneurs lisent ainsi le
+//       ticket avant que le premier ne le supprime.
 // prendre écrit la charge et finit avec 0, ou n'écrit rien et finit avec 1.
 #include "Plateforme/linux/TrousseauSecret.h"
 #include "Trousseau/Trousseau.h"
 #include "main/Options.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-void attendreJusqua(double instant)
+// Annonce une étape sur la sortie d'erreur et attend le signal du test sur l'entrée.
+void etape(const char* nom)
 {
-    using namespace std::chrono;
-    std::this_thread::sleep_until(system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(instant))));
+    std::fprintf(stderr, "%s\n", nom);
+    std::fflush(stderr);
+    char ligne[16];
+    (void)std::fgets(ligne, sizeof ligne, stdin);
 }
 
-// Retarde la suppression jusqu'à un instant donné.
-class SuppressionRetardee final : public ServicesTrousseau {
+// Retient la suppression du ticket lu jusqu'au signal du test.
+class SuppressionRetenue final : public ServicesTrousseau {
 public:
-    SuppressionRetardee(ServicesTrousseau& vrai, std::optional<double> instant) : vrai_(vrai), instant_(instant) {}
+    SuppressionRetenue(ServicesTrousseau& vrai, bool retenir) : vrai_(vrai), retenir_(retenir) {}
     int copier(const Requete& r, ElementCopie& e) override { return vrai_.copier(r, e); }
     int mettreAJour(const Requete& r, std::string_view d) override { return vrai_.mettreAJour(r, d); }
     int ajouter(const Requete& r, std::string_view d, const std::string& l) override { return vrai_.ajouter(r, d, l); }
     int supprimer(const Requete& r) override
     {
-        if (instant_ && r.count(AttributTrousseau::reference)) {
-            std::fputs("lu\n", stderr);
-            attendreJusqua(*instant_);
-        }
+        if (retenir_ && r.count(AttributTrousseau::reference)) etape("lu");
         return vrai_.supprimer(r);
     }
 
 private:
     ServicesTrousseau& vrai_;
-    std::optional<double> instant_;
+    bool retenir_;
 };
 }  // namespace
 
@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     if (maintenant) horloge = [t = *maintenant] { return t; };
 
     TrousseauSecret secret;
-    SuppressionRetardee services(secret, optionNombre("--supprimer-a", args));
+    const auto present = [&](const char* cle) { return std::find(args.begin(), args.end(), cle) != args.end(); };
+    SuppressionRetenue services(secret, present("--suppression"));
     Trousseau trousseau(services, {}, horloge);
 
     if (args[0] == "poser" && args.size() >= 2) {
@@ -66,9 +67,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args[0] == "prendre") {
-        if (const auto depart = optionNombre("--a", args)) {
+        if (present("--depart")) {
             (void)trousseau.lireTrousseau("prechauffage");
-            attendreJusqua(*depart);
+            etape("pret");
         }
         const auto charge = trousseau.prendreTicket();
         if (!charge) return 1;
