@@ -8,6 +8,7 @@
 //       prevenir(NOM), puis écrit la durée de l'appel en secondes.
 //   pavoix-avis poster NOM --repeter N --intervalle S
 //       poste N fois (sans pause), écrit l'heure de chaque envoi (HEURE_US), attend S entre deux.
+//       La connexion au bus est prise avant la première mesure (un avis d'échauffement).
 #include "Lancement/Signaux.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/CentreAvis.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     if (args[0] == "poster") {
         const int fois = static_cast<int>(optionNombre("--repeter", args).value_or(1));
         const double intervalle = optionNombre("--intervalle", args).value_or(0.01);
+        avis.poster(args[1] + ".echauffement");
         for (int i = 0; i < fois; ++i) {
             std::printf("%lld\n", heureUs(boucle));
             avis.poster(args[1]);
