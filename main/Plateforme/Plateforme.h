@@ -14,6 +14,8 @@ class ApplicationExterne;
 class Session;
 class InfoPaquet;
 class CadreMiseAJour;
+class ServicesTrousseau;
+class CentreAvis;
 
 class Plateforme {
 public:
@@ -26,6 +28,8 @@ public:
     virtual Session& session() = 0;  // mot de passe du compte
     virtual const InfoPaquet& infoPaquet() = 0;
     virtual CadreMiseAJour& cadreMiseAJour() = 0;
+    virtual ServicesTrousseau& trousseau() = 0;
+    virtual CentreAvis& avis() = 0;
 
     // La plateforme du processus ; installer() la remplace (ne prend pas possession).
     static Plateforme& courante();

@@ -15,30 +15,6 @@ namespace {
 }
 }  // namespace
 
-// --- Trousseau
-void verbeEnroler() { indisponible("enroler"); }
-
-// --- Trousseau
-void verbeEmpreinte() { indisponible("empreinte"); }
-
-// --- Trousseau
-void verbeOublier() { indisponible("oublier"); }
-
-// --- Trousseau
-void verbeRefuser() { indisponible("refuser"); }
-
-// --- Signaux
-void verbeCode() { indisponible("code"); }
-
-// --- Signaux
-void verbeCodeRefuse() { indisponible("code-refuse"); }
-
-// --- Signaux
-void verbeFermer() { indisponible("fermer"); }
-
-// --- Identification hors lancement
-void verbeProuver() { indisponible("prouver"); }
-
 // --- Identification hors lancement
 void verbeEssai() { indisponible("essai"); }
 

@@ -9,6 +9,7 @@
 #include "fakes/FauxServices.h"
 #include "fakes/InfoPaquetMemoire.h"
 #include "fakes/PreferencesMemoire.h"
+#include "fakes/TrousseauMemoire.h"
 #include "Plateforme/Plateforme.h"
 
 class PlateformeFactice : public Plateforme {
@@ -21,6 +22,8 @@ public:
     ApplicationExterne& fileMaker() override { return fileMaker_; }
     const InfoPaquet& infoPaquet() override { return infoPaquet_; }
     CadreMiseAJour& cadreMiseAJour() override { return cadre_; }
+    ServicesTrousseau& trousseau() override { return trousseau_; }
+    CentreAvis& avis() override { return avis_; }
 
     BoucleVirtuelle boucle_;
     PreferencesMemoire preferences_;
@@ -29,4 +32,6 @@ public:
     ApplicationFactice fileMaker_;
     InfoPaquetMemoire infoPaquet_;
     CadreMiseAJourFaux cadre_;
+    TrousseauMemoire trousseau_;
+    FauxCentreAvis avis_{boucle_};
 };

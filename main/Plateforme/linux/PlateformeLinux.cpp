@@ -4,10 +4,12 @@
 #include "Plateforme/linux/ApplicationGio.h"
 #include "Plateforme/linux/BoucleGlib.h"
 #include "Plateforme/linux/CadreMiseAJourModule.h"
+#include "Plateforme/linux/CentreAvisDBus.h"
 #include "Plateforme/linux/ContexteLinux.h"
 #include "Plateforme/linux/InfoPaquetFichier.h"
 #include "Plateforme/linux/PreferencesFichier.h"
 #include "Plateforme/linux/SessionPam.h"
+#include "Plateforme/linux/TrousseauSecret.h"
 
 PlateformeLinux::PlateformeLinux() = default;
 PlateformeLinux::~PlateformeLinux() = default;
@@ -48,4 +50,16 @@ CadreMiseAJour& PlateformeLinux::cadreMiseAJour()
 {
     if (!cadreMiseAJour_) cadreMiseAJour_ = std::make_unique<CadreMiseAJourModule>(boucle(), infoPaquet());
     return *cadreMiseAJour_;
+}
+
+ServicesTrousseau& PlateformeLinux::trousseau()
+{
+    if (!trousseau_) trousseau_ = std::make_unique<TrousseauSecret>();
+    return *trousseau_;
+}
+
+CentreAvis& PlateformeLinux::avis()
+{
+    if (!avis_) avis_ = std::make_unique<CentreAvisDBus>();
+    return *avis_;
 }

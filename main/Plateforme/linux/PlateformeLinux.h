@@ -11,6 +11,8 @@ class ApplicationGio;
 class SessionPam;
 class InfoPaquetFichier;
 class CadreMiseAJourModule;
+class TrousseauSecret;
+class CentreAvisDBus;
 
 class PlateformeLinux final : public Plateforme {
 public:
@@ -24,6 +26,8 @@ public:
     Session& session() override;
     const InfoPaquet& infoPaquet() override;
     CadreMiseAJour& cadreMiseAJour() override;
+    ServicesTrousseau& trousseau() override;
+    CentreAvis& avis() override;
 
 private:
     std::unique_ptr<BoucleGlib> boucle_;
@@ -32,4 +36,6 @@ private:
     std::unique_ptr<SessionPam> session_;
     std::unique_ptr<InfoPaquetFichier> infoPaquet_;
     std::unique_ptr<CadreMiseAJourModule> cadreMiseAJour_;
+    std::unique_ptr<TrousseauSecret> trousseau_;
+    std::unique_ptr<CentreAvisDBus> avis_;
 };

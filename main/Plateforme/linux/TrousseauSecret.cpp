@@ -1,0 +1,461 @@
+#include "Plateforme/linux/TrousseauSecret.h"
+
+#define SECRET_API_SUBJECT_TO_CHANGE
+#include <libsecret/secret.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr const char* nomService = "org.freedesktop.secrets";
+constexpr const char* cheminService = "/org/freedesktop/secrets";
+constexpr const char* interfaceService = "org.freedesktop.Secret.Service";
+constexpr const char* interfaceElement = "org.freedesktop.Secret.Item";
+constexpr const char* interfaceInvite = "org.freedesktop.Secret.Prompt";
+constexpr const char* collectionParDefaut = "/org/freedesktop/secrets/aliases/default";
+constexpr const char* sansInvite = "/";
+
+// Après une échéance manquée, les opérations suivantes échouent aussitôt pendant ce temps :
+// un verbe qui enchaîne plusieurs opérations reste borné par une seule échéance.
+constexpr gint64 dureeVerdictUs = 15 * G_USEC_PER_SEC;
+// Ce qu'un appel annulé a encore pour rendre la main avant d'être abandonné.
+constexpr gint64 graceUs = G_USEC_PER_SEC / 5;
+
+// Un appel asynchrone en cours. Si l'échéance passe sans réponse, l'attente est abandonnée
+// sans être libérée : le rappel peut encore venir et l'écrira.
+struct Attente {
+    GAsyncResult* resultat = nullptr;
+    bool fini = false;
+};
+
+void termine(GObject*, GAsyncResult* resultat, gpointer donnees)
+{
+    auto* attente = static_cast<Attente*>(donnees);
+    attente->resultat = G_ASYNC_RESULT(g_object_ref(resultat));
+    attente->fini = true;
+}
+
+gboolean marquer(gpointer drapeau)
+{
+    *static_cast<bool*>(drapeau) = true;
+    return G_SOURCE_REMOVE;
+}
+
+bool nomDistant(const GError* erreur, const char* nom)
+{
+    if (!g_dbus_error_is_remote_error(erreur)) return false;
+    gchar* distant = g_dbus_error_get_remote_error(erreur);
+    const bool egal = distant && std::strcmp(distant, nom) == 0;
+    g_free(distant);
+    return egal;
+}
+
+// L'élément visé n'existe plus (supprimé par un autre entre la recherche et l'appel).
+bool disparu(const GError* erreur)
+{
+    return nomDistant(erreur, "org.freedesktop.Secret.Error.NoSuchObject") ||
+           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownObject") ||
+           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownMethod") ||
+           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownInterface");
+}
+
+bool injoignable(const GError* erreur)
+{
+    if (g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+        g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+        g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CLOSED))
+        return true;
+    static const char* const noms[] = {
+        "org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
+        "org.freedesktop.DBus.Error.NoReply",        "org.freedesktop.DBus.Error.Timeout",
+        "org.freedesktop.DBus.Error.TimedOut",       "org.freedesktop.DBus.Error.Disconnected",
+        "org.freedesktop.DBus.Error.NoServer",
+    };
+    for (const char* nom : noms) {
+        if (nomDistant(erreur, nom)) return true;
+    }
+    return nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.ChildExited") ||
+           nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.Failed") ||
+           nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.ExecFailed");
+}
+
+int statutDe(const GError* erreur)
+{
+    if (disparu(erreur)) return StatutTrousseau::introuvable;
+    if (injoignable(erreur)) return StatutTrousseau::indisponible;
+    if (nomDistant(erreur, "org.freedesktop.Secret.Error.IsLocked")) return StatutTrousseau::verrouille;
+    return StatutTrousseau::echec;
+}
+
+GVariant* attributs(const Requete& requete)
+{
+    GVariantBuilder constructeur;
+    g_variant_builder_init(&constructeur, G_VARIANT_TYPE("a{ss}"));
+    if (auto it = requete.find(AttributTrousseau::service); it != requete.end())
+        g_variant_builder_add(&constructeur, "{ss}", "service", it->second.c_str());
+    if (auto it = requete.find(AttributTrousseau::compte); it != requete.end())
+        g_variant_builder_add(&constructeur, "{ss}", "account", it->second.c_str());
+    return g_variant_builder_end(&constructeur);
+}
+
+bool requeteValide(const Requete& requete)
+{
+    auto classe = requete.find(AttributTrousseau::classe);
+    if (classe == requete.end() || classe->second != AttributTrousseau::motDePasseGenerique) return false;
+    for (const auto& [cle, valeur] : requete) {
+        if (cle == AttributTrousseau::classe || cle == AttributTrousseau::service ||
+            cle == AttributTrousseau::compte)
+            continue;
+        if (cle == AttributTrousseau::reference && g_variant_is_object_path(valeur.c_str())) continue;
+        return false;  // attribut inconnu : on ne devine pas ce qu'il voulait dire
+    }
+    // Sans attribut ni référence, la requête viserait tout le trousseau.
+    return requete.count(AttributTrousseau::service) || requete.count(AttributTrousseau::compte) ||
+           requete.count(AttributTrousseau::reference);
+}
+}  // namespace
+
+struct TrousseauSecret::Liaison {
+    gint64 delaiUs;
+    GMainContext* contexte = g_main_context_new();
+    GDBusConnection* bus = nullptr;
+    SecretService* service = nullptr;  // porte la session chiffrée
+    gint64 injoignableJusqua = 0;
+
+    ~Liaison()
+    {
+        g_clear_object(&service);
+        g_clear_object(&bus);
+        g_main_context_unref(contexte);
+    }
+};
+
+namespace {
+// Une opération : le contexte privé devient celui du fil, une échéance commune borne
+// tous ses appels.
+class Operation {
+public:
+    explicit Operation(TrousseauSecret::Liaison& liaison)
+        : l_(liaison), echeance_(g_get_monotonic_time() + liaison.delaiUs)
+    {
+        g_main_context_push_thread_default(l_.contexte);
+    }
+    ~Operation()
+    {
+        g_main_context_pop_thread_default(l_.contexte);
+        g_object_unref(annulation_);
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    bool horsService() const { return g_get_monotonic_time() < l_.injoignableJusqua; }
+
+    // La connexion au bus de session, ou nullptr (statut indisponible).
+    GDBusConnection* bus()
+    {
+        if (l_.bus && !g_dbus_connection_is_closed(l_.bus)) return l_.bus;
+        g_clear_object(&l_.service);  // une session ne vaut que pour sa connexion
+        g_clear_object(&l_.bus);
+        auto* attente = new Attente;
+        g_bus_get(G_BUS_TYPE_SESSION, annulation_, termine, attente);
+        GAsyncResult* resultat = attendre(attente);
+        if (!resultat) return nullptr;
+        GError* erreur = nullptr;
+        l_.bus = g_bus_get_finish(resultat, &erreur);
+        g_object_unref(resultat);
+        g_clear_error(&erreur);
+        // Le bus qui se ferme ne doit pas mettre fin au processus.
+        if (l_.bus) g_dbus_connection_set_exit_on_close(l_.bus, FALSE);
+        return l_.bus;
+    }
+
+    // Un appel de méthode au service ; nullptr et statut en cas d'échec.
+    GVariant* appeler(const char* objet, const char* interface, const char* methode, GVariant* parametres,
+                      const char* typeReponse, int& statut)
+    {
+        auto* attente = new Attente;
+        g_dbus_connection_call(l_.bus, nomService, objet, interface, methode, parametres,
+                               G_VARIANT_TYPE(typeReponse), G_DBUS_CALL_FLAGS_NONE, restantMs(),
+                               annulation_, termine, attente);
+        GAsyncResult* resultat = attendre(attente);
+        if (!resultat) {
+            statut = StatutTrousseau::indisponible;
+            return nullptr;
+        }
+        GError* erreur = nullptr;
+        GVariant* reponse = g_dbus_connection_call_finish(l_.bus, resultat, &erreur);
+        g_object_unref(resultat);
+        if (!reponse) {
+            statut = statutDe(erreur);
+            if (statut == StatutTrousseau::indisponible) retenirInjoignable(erreur);
+            g_error_free(erreur);
+        }
+        return reponse;
+    }
+
+    // Les éléments visés : ceux de la référence, sinon ceux que la recherche trouve
+    // (libres, puis verrouillés). false et statut en cas d'échec.
+    bool chercher(const Requete& requete, std::vector<std::string>& libres,
+                  std::vector<std::string>& verrouilles, int& statut)
+    {
+        if (auto ref = requete.find(AttributTrousseau::reference); ref != requete.end()) {
+            libres.push_back(ref->second);
+            return true;
+        }
+        GVariant* reponse = appeler(cheminService, interfaceService, "SearchItems",
+                                    g_variant_new("(@a{ss})", attributs(requete)), "(aoao)", statut);
+        if (!reponse) return false;
+        GVariantIter* iterLibres = nullptr;
+        GVariantIter* iterVerrouilles = nullptr;
+        g_variant_get(reponse, "(aoao)", &iterLibres, &iterVerrouilles);
+        const gchar* chemin = nullptr;
+        while (g_variant_iter_next(iterLibres, "&o", &chemin)) libres.emplace_back(chemin);
+        while (g_variant_iter_next(iterVerrouilles, "&o", &chemin)) verrouilles.emplace_back(chemin);
+        g_variant_iter_free(iterLibres);
+        g_variant_iter_free(iterVerrouilles);
+        g_variant_unref(reponse);
+        return true;
+    }
+
+    // Le service de libsecret avec sa session chiffrée ouverte, ou nullptr.
+    SecretService* session(int& statut)
+    {
+        if (l_.service) return l_.service;
+        auto* attente = new Attente;
+        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, annulation_, termine,
+                            attente);
+        GAsyncResult* resultat = attendre(attente);
+        if (!resultat) {
+            statut = StatutTrousseau::indisponible;
+            return nullptr;
+        }
+        GError* erreur = nullptr;
+        SecretService* service = secret_service_open_finish(resultat, &erreur);
+        g_object_unref(resultat);
+        if (!service) {
+            statut = statutDe(erreur);
+            if (statut == StatutTrousseau::indisponible) retenirInjoignable(erreur);
+            if (statut == StatutTrousseau::introuvable) statut = StatutTrousseau::echec;
+            g_error_free(erreur);
+            return nullptr;
+        }
+        // Nos appels et la session doivent partager la connexion : le service lie la
+        // session à l'appelant.
+        if (g_dbus_proxy_get_connection(G_DBUS_PROXY(service)) != l_.bus ||
+            !secret_service_get_session_dbus_path(service)) {
+            g_object_unref(service);
+            statut = StatutTrousseau::echec;
+            return nullptr;
+        }
+        l_.service = service;
+        return service;
+    }
+
+    // Refuse l'invite qu'une opération demanderait : on ne montre jamais rien.
+    void refuserInvite(const char* invite)
+    {
+        int ignore = 0;
+        if (GVariant* r = appeler(invite, interfaceInvite, "Dismiss", nullptr, "()", ignore)) g_variant_unref(r);
+    }
+
+private:
+    int restantMs() const
+    {
+        const gint64 reste = (echeance_ - g_get_monotonic_time()) / 1000;
+        return static_cast<int>(CLAMP(reste, 1, G_MAXINT));
+    }
+
+    void retenirInjoignable(const GError* erreur)
+    {
+        // Seul un délai dépassé mérite d'être retenu : les autres refus sont immédiats.
+        if (g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+            g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+            nomDistant(erreur, "org.freedesktop.DBus.Error.NoReply") ||
+            nomDistant(erreur, "org.freedesktop.DBus.Error.TimedOut"))
+            l_.injoignableJusqua = g_get_monotonic_time() + dureeVerdictUs;
+    }
+
+    // Fait tourner le contexte privé jusqu'à la réponse ou l'échéance. À l'échéance,
+    // l'appel est annulé ; s'il ne rend pas la main peu après, il est abandonné (nullptr).
+    GAsyncResult* attendre(Attente* attente)
+    {
+        if (!tourner(attente, echeance_)) {
+            g_cancellable_cancel(annulation_);
+            l_.injoignableJusqua = g_get_monotonic_time() + dureeVerdictUs;
+            if (!tourner(attente, g_get_monotonic_time() + graceUs)) return nullptr;
+        }
+        GAsyncResult* resultat = attente->resultat;
+        delete attente;
+        return resultat;
+    }
+
+    bool tourner(const Attente* attente, gint64 limite)
+    {
+        bool echu = false;
+        const gint64 resteMs = std::max<gint64>(0, (limite - g_get_monotonic_time() + 999) / 1000);
+        GSource* minuteur = g_timeout_source_new(static_cast<guint>(std::min<gint64>(resteMs, G_MAXUINT)));
+        g_source_set_callback(minuteur, marquer, &echu, nullptr);
+        g_source_attach(minuteur, l_.contexte);
+        while (!attente->fini && !echu) g_main_context_iteration(l_.contexte, TRUE);
+        g_source_destroy(minuteur);
+        g_source_unref(minuteur);
+        return attente->fini;
+    }
+
+    TrousseauSecret::Liaison& l_;
+    gint64 echeance_;
+    GCancellable* annulation_ = g_cancellable_new();
+};
+
+GVariant* valeurChiffree(SecretService* service, std::string_view donnees)
+{
+    SecretValue* valeur = secret_value_new(donnees.data(), static_cast<gssize>(donnees.size()), "text/plain");
+    GVariant* chiffree = secret_service_encode_dbus_secret(service, valeur);
+    secret_value_unref(valeur);
+    if (chiffree) g_variant_ref_sink(chiffree);
+    return chiffree;
+}
+}  // namespace
+
+TrousseauSecret::TrousseauSecret(double delai) : liaison_(std::make_unique<Liaison>())
+{
+    liaison_->delaiUs = static_cast<gint64>(delai * G_USEC_PER_SEC);
+}
+
+TrousseauSecret::~TrousseauSecret() = default;
+
+int TrousseauSecret::copier(const Requete& requete, ElementCopie& resultat)
+{
+    if (!requeteValide(requete)) return StatutTrousseau::parametre;
+    Operation op(*liaison_);
+    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
+
+    int statut = StatutTrousseau::succes;
+    std::vector<std::string> libres, verrouilles;
+    if (!op.chercher(requete, libres, verrouilles, statut)) return statut;
+    if (libres.empty()) return verrouilles.empty() ? StatutTrousseau::introuvable : StatutTrousseau::verrouille;
+
+    SecretService* service = op.session(statut);
+    if (!service) return statut;
+    for (const std::string& chemin : libres) {
+        GVariant* reponse = op.appeler(chemin.c_str(), interfaceElement, "GetSecret",
+                                       g_variant_new("(o)", secret_service_get_session_dbus_path(service)),
+                                       "((oayays))", statut);
+        if (!reponse) {
+            if (statut == StatutTrousseau::introuvable) continue;  // supprimé entre-temps
+            return statut;
+        }
+        GVariant* secret = g_variant_get_child_value(reponse, 0);
+        SecretValue* valeur = secret_service_decode_dbus_secret(service, secret);
+        g_variant_unref(secret);
+        g_variant_unref(reponse);
+        if (!valeur) return StatutTrousseau::echec;
+        gsize taille = 0;
+        const gchar* octets = secret_value_get(valeur, &taille);
+        resultat.donnees = std::string(octets, taille);
+        resultat.reference = chemin;
+        secret_value_unref(valeur);
+        return StatutTrousseau::succes;
+    }
+    return StatutTrousseau::introuvable;
+}
+
+int TrousseauSecret::mettreAJour(const Requete& requete, std::string_view donnees)
+{
+    if (!requeteValide(requete)) return StatutTrousseau::parametre;
+    Operation op(*liaison_);
+    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
+
+    int statut = StatutTrousseau::succes;
+    std::vector<std::string> libres, verrouilles;
+    if (!op.chercher(requete, libres, verrouilles, statut)) return statut;
+    if (libres.empty()) return verrouilles.empty() ? StatutTrousseau::introuvable : StatutTrousseau::verrouille;
+
+    SecretService* service = op.session(statut);
+    if (!service) return statut;
+    GVariant* chiffree = valeurChiffree(service, donnees);
+    if (!chiffree) return StatutTrousseau::echec;
+    int misAJour = 0;
+    for (const std::string& chemin : libres) {
+        GVariant* reponse = op.appeler(chemin.c_str(), interfaceElement, "SetSecret",
+                                       g_variant_new("(@(oayays))", chiffree), "()", statut);
+        if (reponse) {
+            g_variant_unref(reponse);
+            ++misAJour;
+        } else if (statut != StatutTrousseau::introuvable) {
+            break;
+        }
+    }
+    g_variant_unref(chiffree);
+    if (statut != StatutTrousseau::succes && statut != StatutTrousseau::introuvable) return statut;
+    return misAJour > 0 ? StatutTrousseau::succes : StatutTrousseau::introuvable;
+}
+
+int TrousseauSecret::ajouter(const Requete& requete, std::string_view donnees, const std::string& libelle)
+{
+    if (!requeteValide(requete) || requete.count(AttributTrousseau::reference)) return StatutTrousseau::parametre;
+    Operation op(*liaison_);
+    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
+
+    int statut = StatutTrousseau::succes;
+    SecretService* service = op.session(statut);
+    if (!service) return statut;
+    GVariant* chiffree = valeurChiffree(service, donnees);
+    if (!chiffree) return StatutTrousseau::echec;
+
+    GVariantBuilder proprietes;
+    g_variant_builder_init(&proprietes, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&proprietes, "{sv}", "org.freedesktop.Secret.Item.Label",
+                          g_variant_new_string(libelle.c_str()));
+    g_variant_builder_add(&proprietes, "{sv}", "org.freedesktop.Secret.Item.Attributes", attributs(requete));
+    // replace = TRUE : deux ajouts concurrents des mêmes attributs laissent un seul élément.
+    GVariant* reponse = op.appeler(collectionParDefaut, "org.freedesktop.Secret.Collection", "CreateItem",
+                                   g_variant_new("(a{sv}@(oayays)b)", &proprietes, chiffree, TRUE), "(oo)",
+                                   statut);
+    g_variant_unref(chiffree);
+    if (!reponse) return statut == StatutTrousseau::introuvable ? StatutTrousseau::echec : statut;
+    const gchar* element = nullptr;
+    const gchar* invite = nullptr;
+    g_variant_get(reponse, "(&o&o)", &element, &invite);
+    int resultat = StatutTrousseau::succes;
+    if (std::strcmp(invite, sansInvite) != 0) {
+        op.refuserInvite(invite);  // collection verrouillée : il faudrait un déverrouillage
+        resultat = StatutTrousseau::verrouille;
+    } else if (std::strcmp(element, sansInvite) == 0) {
+        resultat = StatutTrousseau::echec;
+    }
+    g_variant_unref(reponse);
+    return resultat;
+}
+
+int TrousseauSecret::supprimer(const Requete& requete)
+{
+    if (!requeteValide(requete)) return StatutTrousseau::parametre;
+    Operation op(*liaison_);
+    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
+
+    int statut = StatutTrousseau::succes;
+    std::vector<std::string> libres, verrouilles;
+    if (!op.chercher(requete, libres, verrouilles, statut)) return statut;
+    if (libres.empty()) return verrouilles.empty() ? StatutTrousseau::introuvable : StatutTrousseau::verrouille;
+
+    // Le service traite les appels un à un : de deux suppressions du même élément, la
+    // seconde trouve l'objet disparu. C'est ce qui rend la prise d'un ticket unique.
+    int supprimes = 0;
+    for (const std::string& chemin : libres) {
+        GVariant* reponse = op.appeler(chemin.c_str(), interfaceElement, "Delete", nullptr, "(o)", statut);
+        if (!reponse) {
+            if (statut == StatutTrousseau::introuvable) continue;
+            return statut;
+        }
+        const gchar* invite = nullptr;
+        g_variant_get(reponse, "(&o)", &invite);
+        const bool demandeInvite = std::strcmp(invite, sansInvite) != 0;
+        if (demandeInvite) op.refuserInvite(invite);
+        g_variant_unref(reponse);
+        if (demandeInvite) return StatutTrousseau::verrouille;
+        ++supprimes;
+    }
+    return supprimes > 0 ? StatutTrousseau::succes : StatutTrousseau::introuvable;
+}

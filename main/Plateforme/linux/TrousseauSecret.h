@@ -1,0 +1,33 @@
+// TrousseauSecret : ServicesTrousseau sur l'API Secret Service du bus de session
+// (gnome-keyring, KWallet, KeePassXC…).
+//
+// Les appels passent par GDBus, sur un contexte privé et avec une échéance par opération :
+// rien ne bloque au-delà, même sans bus, sans service, ou devant un service muet. libsecret
+// ne sert qu'à la session chiffrée (échange de clés, chiffrement des valeurs sur le bus) ;
+// la session n'est ouverte que lorsqu'une valeur doit passer.
+//
+// Correspondances : un élément de l'API porte les attributs "service" et "account" ; la
+// référence d'un élément est son chemin d'objet ; un élément d'une collection verrouillée
+// n'est jamais déverrouillé (statut verrouille) ; un ajout va dans la collection par défaut.
+#pragma once
+
+#include "Plateforme/ServicesTrousseau.h"
+
+#include <memory>
+
+class TrousseauSecret final : public ServicesTrousseau {
+public:
+    // delai : secondes accordées à une opération de bout en bout.
+    explicit TrousseauSecret(double delai = 3.0);
+    ~TrousseauSecret() override;
+
+    int copier(const Requete& requete, ElementCopie& resultat) override;
+    int mettreAJour(const Requete& requete, std::string_view donnees) override;
+    int ajouter(const Requete& requete, std::string_view donnees, const std::string& libelle) override;
+    int supprimer(const Requete& requete) override;
+
+    struct Liaison;
+
+private:
+    std::unique_ptr<Liaison> liaison_;
+};

@@ -1,0 +1,89 @@
+#include "Trousseau/Trousseau.h"
+
+#include "Plateforme/Hasard.h"
+#include "Plateforme/Plateforme.h"
+#include "main/Constantes.h"
+
+#include <chrono>
+
+namespace {
+double secondesDepuis1970()
+{
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+Trousseau::Trousseau(ServicesTrousseau& services, Hasard hasard, Horloge horloge)
+    : services_(services),
+      hasard_(hasard ? std::move(hasard) : Hasard(octetsAleatoires)),
+      horloge_(horloge ? std::move(horloge) : Horloge(secondesDepuis1970))
+{
+}
+
+Trousseau Trousseau::courant() { return Trousseau(Plateforme::courante().trousseau()); }
+
+Requete Trousseau::requete(const std::string& compte)
+{
+    return {{AttributTrousseau::classe, AttributTrousseau::motDePasseGenerique},
+            {AttributTrousseau::service, Constantes::service},
+            {AttributTrousseau::compte, compte}};
+}
+
+std::optional<std::string> Trousseau::lire(const std::string& compte, std::string* reference)
+{
+    ElementCopie element;
+    if (services_.copier(requete(compte), element) != StatutTrousseau::succes) return std::nullopt;
+    if (!element.donnees || !estUtf8(*element.donnees)) return std::nullopt;
+    if (element.donnees->empty() || *element.donnees == Constantes::valeurEffacee) return std::nullopt;
+    if (reference) *reference = element.reference;
+    return element.donnees;
+}
+
+std::optional<std::string> Trousseau::lireTrousseau(const std::string& compte) { return lire(compte, nullptr); }
+
+bool Trousseau::ecrireTrousseau(const std::string& compte, const std::string& valeur, const std::string& libelle)
+{
+    const int statut = services_.mettreAJour(requete(compte), valeur);
+    if (statut != StatutTrousseau::introuvable) return statut == StatutTrousseau::succes;
+    return services_.ajouter(requete(compte), valeur, libelle) == StatutTrousseau::succes;
+}
+
+bool Trousseau::effacerTrousseau(const std::string& compte)
+{
+    const int statut = services_.supprimer(requete(compte));
+    if (statut == StatutTrousseau::succes || statut == StatutTrousseau::introuvable) return true;
+    return services_.mettreAJour(requete(compte), Constantes::valeurEffacee) == StatutTrousseau::succes;
+}
+
+bool estUtf8(const std::string& octets)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(octets.data());
+    const auto* fin = p + octets.size();
+    while (p < fin) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int suite;
+        char32_t point, minimum;
+        if ((c & 0xE0) == 0xC0) {
+            suite = 1, point = c & 0x1F, minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            suite = 2, point = c & 0x0F, minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            suite = 3, point = c & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (fin - p <= suite) return false;
+        for (int i = 1; i <= suite; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            point = (point << 6) | (p[i] & 0x3F);
+        }
+        if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        p += suite + 1;
+    }
+    return true;
+}

@@ -1,0 +1,79 @@
+#include "Trousseau/Trousseau.h"
+#include "fakes/TrousseauMemoire.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <regex>
+
+namespace {
+bool hexMinuscule64(const std::string& texte) { return std::regex_match(texte, std::regex("[0-9a-f]{64}")); }
+}  // namespace
+
+TEST(Jeton, OctetsDuHasardEnHexadecimalMinuscule)
+{
+    TrousseauMemoire memoire;
+    Trousseau trousseau(memoire, [](unsigned char* tampon, std::size_t taille) {
+        EXPECT_EQ(taille, 32u);
+        std::iota(tampon, tampon + taille, static_cast<unsigned char>(0xe0));
+        return true;
+    });
+    const auto jeton = trousseau.creerJeton();
+    ASSERT_TRUE(jeton);
+    EXPECT_EQ(*jeton, "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
+    ASSERT_NE(memoire.trouver("jeton-appareil"), nullptr);
+    EXPECT_EQ(memoire.trouver("jeton-appareil")->libelle, "Ormiane — jeton de cet appareil");
+    EXPECT_EQ(memoire.trouver("jeton-appareil")->service, "fr.Norvane.Ormiane.Pavoix");
+    EXPECT_EQ(trousseau.lireJeton(), jeton);
+}
+
+TEST(Jeton, ChaqueCreationRemplaceLaPrecedente)
+{
+    TrousseauMemoire memoire;
+    Trousseau trousseau(memoire);  // vrai hasard du système
+    const auto premier = trousseau.creerJeton();
+    const auto second = trousseau.creerJeton();
+    ASSERT_TRUE(premier && second);
+    EXPECT_TRUE(hexMinuscule64(*premier));
+    EXPECT_TRUE(hexMinuscule64(*second));
+    EXPECT_NE(*premier, *second);
+    EXPECT_EQ(memoire.nombre("jeton-appareil"), 1u);
+    EXPECT_EQ(trousseau.lireJeton(), second);
+}
+
+TEST(Jeton, EchecDuHasardNeRangeRien)
+{
+    TrousseauMemoire memoire;
+    memoire.ranger("jeton-appareil", "ancien");
+    Trousseau trousseau(memoire, [](unsigned char*, std::size_t) { return false; });
+    EXPECT_EQ(trousseau.creerJeton(), std::nullopt);
+    EXPECT_TRUE(memoire.appels.empty());
+    EXPECT_EQ(trousseau.lireJeton(), "ancien");
+}
+
+TEST(Jeton, EchecDeLEcritureGardeLAncien)
+{
+    TrousseauMemoire memoire;
+    memoire.ranger("jeton-appareil", "ancien");
+    Trousseau trousseau(memoire);
+    memoire.forceMettreAJour = {StatutTrousseau::verrouille, 1};
+    EXPECT_EQ(trousseau.creerJeton(), std::nullopt);
+    EXPECT_EQ(trousseau.lireJeton(), "ancien");
+
+    memoire.elements.clear();
+    memoire.forceAjouter = {StatutTrousseau::indisponible, 1};
+    EXPECT_EQ(trousseau.creerJeton(), std::nullopt);
+    EXPECT_EQ(trousseau.lireJeton(), std::nullopt);
+}
+
+TEST(Jeton, Effacement)
+{
+    TrousseauMemoire memoire;
+    Trousseau trousseau(memoire);
+    EXPECT_TRUE(trousseau.effacerJeton());  // rien à effacer
+    ASSERT_TRUE(trousseau.creerJeton());
+    memoire.ranger("ticket", "ok 1");
+    EXPECT_TRUE(trousseau.effacerJeton());
+    EXPECT_EQ(trousseau.lireJeton(), std::nullopt);
+    EXPECT_EQ(memoire.nombre("ticket"), 1u);  // l'autre enregistrement reste
+}
