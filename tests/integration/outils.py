@@ -65,3 +65,17 @@ class TestPavoix(unittest.TestCase):
         self.assertEqual(resultat.reponse, reponse, resultat.erreur)
         self.assertEqual(resultat.statut, statut, resultat.erreur)
         self.assertEqual(resultat.sortie.count("\n"), 1, "une seule ligne de réponse")
+
+
+def bibliotheques_chargees(*arguments, env=None):
+    """Les bibliothèques que le chargeur ouvre pendant une commande (LD_DEBUG=files)."""
+    with tempfile.TemporaryDirectory() as dossier:
+        environnement = dict(os.environ, LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(dossier, "ld"))
+        if env:
+            environnement.update(env)
+        subprocess.run([PAVOIX, *arguments], env=environnement, capture_output=True, timeout=30)
+        texte = ""
+        for nom in os.listdir(dossier):
+            with open(os.path.join(dossier, nom), encoding="utf-8", errors="replace") as f:
+                texte += f.read()
+    return texte

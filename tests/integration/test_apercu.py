@@ -6,7 +6,7 @@ import tempfile
 import time
 import unittest
 
-from outils import PAVOIX, TestPavoix, pavoix
+from outils import PAVOIX, TestPavoix, bibliotheques_chargees, pavoix
 
 ETATS = ["succes", "echec", "motdepasse", "motdepassefaux", "ouverture", "code", "codesaisi",
          "codecomplet", "coderefuse", "verificationcode", "attente"]
@@ -125,18 +125,6 @@ class Apercu(TestPavoix):
         r = pavoix("apercu", "rel.png", "--etat", "succes", cwd=self.dossier.name)
         self.verifier(r, "OK", 0)
         self.assertEqual(entete_png(self.chemin("rel.png")), (976, 1296))
-
-
-def bibliotheques_chargees(*arguments):
-    """Les bibliothèques que le chargeur ouvre pendant une commande (LD_DEBUG=files)."""
-    with tempfile.TemporaryDirectory() as dossier:
-        env = dict(os.environ, LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(dossier, "ld"))
-        subprocess.run([PAVOIX, *arguments], env=env, capture_output=True, timeout=30)
-        texte = ""
-        for nom in os.listdir(dossier):
-            with open(os.path.join(dossier, nom), encoding="utf-8", errors="replace") as f:
-                texte += f.read()
-    return texte
 
 
 GRAPHIQUES = ["libgtk-3", "libgdk-3", "libcairo", "libpango", "libpangocairo", "libcanberra"]

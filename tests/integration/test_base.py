@@ -4,7 +4,7 @@ import subprocess
 import time
 import unittest
 
-from outils import PAVOIX, TestPavoix, pavoix, ecrire_preferences, effacer_preferences
+from outils import PAVOIX, TestPavoix, bibliotheques_chargees, pavoix, ecrire_preferences, effacer_preferences
 
 
 class Repartition(TestPavoix):
@@ -69,6 +69,32 @@ class Etat(TestPavoix):
         r = pavoix("etat", sans_bus=True, env={"DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/nulle/part"})
         self.assertLess(time.monotonic() - debut, 2.0)
         self.verifier(r, "OK code", 0)
+
+
+class Legerete(unittest.TestCase):
+    """PAM et libsecret ne se chargent que pour les verbes qui s'en servent."""
+
+    def test_bibliotheques_chargees_par_verbe(self):
+        cas = [
+            (("reglages",), []),
+            (("inconnu",), []),
+            (("fermer",), []),
+            (("code-refuse",), []),
+            (("etat",), ["libpam.so"]),
+            (("empreinte",), []),  # sans jeton : la recherche suffit, aucune session chiffrée
+            (("enroler",), ["libsecret-1.so", "libgcrypt"]),
+        ]
+        differees = ["libpam.so", "libsecret-1.so", "libgcrypt"]
+        for arguments, attendues in cas:
+            with self.subTest(verbe=arguments[0]):
+                pavoix("oublier")
+                charges = bibliotheques_chargees(*arguments)
+                self.assertIn("calling init", charges)  # la trace a bien été écrite
+                for nom in differees:
+                    if nom in attendues:
+                        self.assertIn(nom, charges)
+                    else:
+                        self.assertNotIn(nom, charges, f"{arguments[0]} charge {nom}")
 
 
 if __name__ == "__main__":

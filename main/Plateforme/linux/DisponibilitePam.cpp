@@ -1,5 +1,6 @@
 #include "Plateforme/linux/DisponibilitePam.h"
 
+#include "Plateforme/linux/Differe.h"
 #include "Plateforme/linux/Utilisateur.h"
 
 #include <security/pam_appl.h>
@@ -12,9 +13,11 @@ bool pamDisponible()
 {
     const std::string utilisateur = nomUtilisateur();
     if (utilisateur.empty()) return false;
+    const FonctionsPam* pam = fonctionsPam();
+    if (!pam) return false;
     const pam_conv dialogue{sansDialogue, nullptr};
     pam_handle_t* poignee = nullptr;
-    const int statut = pam_start(servicePam, utilisateur.c_str(), &dialogue, &poignee);
-    if (poignee) pam_end(poignee, statut);
+    const int statut = pam->start(servicePam, utilisateur.c_str(), &dialogue, &poignee);
+    if (poignee) pam->end(poignee, statut);
     return statut == PAM_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #include "Plateforme/linux/SessionPam.h"
 
 #include "Plateforme/Boucle.h"
+#include "Plateforme/linux/Differe.h"
 #include "Plateforme/linux/DisponibilitePam.h"
 #include "Plateforme/linux/Utilisateur.h"
 
@@ -61,16 +62,18 @@ bool SessionPam::verifierBloquant(const TamponSecret& motDePasse)
     if (motDePasse.vide()) return false;
     const std::string utilisateur = nomUtilisateur();
     if (utilisateur.empty()) return false;
+    const FonctionsPam* pam = fonctionsPam();
+    if (!pam) return false;
     const pam_conv conversation{dialogue, const_cast<TamponSecret*>(&motDePasse)};
     pam_handle_t* poignee = nullptr;
-    int statut = pam_start(servicePam, utilisateur.c_str(), &conversation, &poignee);
+    int statut = pam->start(servicePam, utilisateur.c_str(), &conversation, &poignee);
     if (statut != PAM_SUCCESS) {
-        if (poignee) pam_end(poignee, statut);
+        if (poignee) pam->end(poignee, statut);
         return false;
     }
-    statut = pam_authenticate(poignee, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
-    if (statut == PAM_SUCCESS) statut = pam_acct_mgmt(poignee, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
-    pam_end(poignee, statut);
+    statut = pam->authenticate(poignee, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
+    if (statut == PAM_SUCCESS) statut = pam->acctMgmt(poignee, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
+    pam->end(poignee, statut);
     return statut == PAM_SUCCESS;
 }
 

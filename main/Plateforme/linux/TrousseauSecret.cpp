@@ -1,7 +1,6 @@
 #include "Plateforme/linux/TrousseauSecret.h"
 
-#define SECRET_API_SUBJECT_TO_CHANGE
-#include <libsecret/secret.h>
+#include "Plateforme/linux/Differe.h"
 
 #include <cstring>
 #include <string>
@@ -222,8 +221,13 @@ public:
     SecretService* session(int& statut)
     {
         if (l_.service) return l_.service;
+        const FonctionsSecret* secret = fonctionsSecret();
+        if (!secret) {
+            statut = StatutTrousseau::echec;
+            return nullptr;
+        }
         auto* attente = new Attente;
-        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, annulation_, termine,
+        secret->serviceOpen(secret->serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, annulation_, termine,
                             attente);
         GAsyncResult* resultat = attendre(attente);
         if (!resultat) {
@@ -231,7 +235,7 @@ public:
             return nullptr;
         }
         GError* erreur = nullptr;
-        SecretService* service = secret_service_open_finish(resultat, &erreur);
+        SecretService* service = secret->serviceOpenFinish(resultat, &erreur);
         g_object_unref(resultat);
         if (!service) {
             statut = statutDe(erreur);
@@ -243,7 +247,7 @@ public:
         // Nos appels et la session doivent partager la connexion : le service lie la
         // session à l'appelant.
         if (g_dbus_proxy_get_connection(G_DBUS_PROXY(service)) != l_.bus ||
-            !secret_service_get_session_dbus_path(service)) {
+            !secret->cheminSession(service)) {
             g_object_unref(service);
             statut = StatutTrousseau::echec;
             return nullptr;
@@ -310,9 +314,11 @@ private:
 
 GVariant* valeurChiffree(SecretService* service, std::string_view donnees)
 {
-    SecretValue* valeur = secret_value_new(donnees.data(), static_cast<gssize>(donnees.size()), "text/plain");
-    GVariant* chiffree = secret_service_encode_dbus_secret(service, valeur);
-    secret_value_unref(valeur);
+    // La session ouverte prouve que libsecret est chargée.
+    const FonctionsSecret* secret = fonctionsSecret();
+    SecretValue* valeur = secret->valeurNouvelle(donnees.data(), static_cast<gssize>(donnees.size()), "text/plain");
+    GVariant* chiffree = secret->encoder(service, valeur);
+    secret->valeurLiberer(valeur);
     if (chiffree) g_variant_ref_sink(chiffree);
     return chiffree;
 }
@@ -340,22 +346,22 @@ int TrousseauSecret::copier(const Requete& requete, ElementCopie& resultat)
     if (!service) return statut;
     for (const std::string& chemin : libres) {
         GVariant* reponse = op.appeler(chemin.c_str(), interfaceElement, "GetSecret",
-                                       g_variant_new("(o)", secret_service_get_session_dbus_path(service)),
+                                       g_variant_new("(o)", fonctionsSecret()->cheminSession(service)),
                                        "((oayays))", statut);
         if (!reponse) {
             if (statut == StatutTrousseau::introuvable) continue;  // supprimé entre-temps
             return statut;
         }
         GVariant* secret = g_variant_get_child_value(reponse, 0);
-        SecretValue* valeur = secret_service_decode_dbus_secret(service, secret);
+        SecretValue* valeur = fonctionsSecret()->decoder(service, secret);
         g_variant_unref(secret);
         g_variant_unref(reponse);
         if (!valeur) return StatutTrousseau::echec;
         gsize taille = 0;
-        const gchar* octets = secret_value_get(valeur, &taille);
+        const gchar* octets = fonctionsSecret()->valeurLire(valeur, &taille);
         resultat.donnees = std::string(octets, taille);
         resultat.reference = chemin;
-        secret_value_unref(valeur);
+        fonctionsSecret()->valeurLiberer(valeur);
         return StatutTrousseau::succes;
     }
     return StatutTrousseau::introuvable;
