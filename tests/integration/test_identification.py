@@ -2,8 +2,11 @@
 système privé), mot de passe par PAM (pam_wrapper + pam_matrix), le modèle entier sur la
 vraie boucle, et le verbe etat."""
 import os
+import shutil
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -161,6 +164,41 @@ class Disponibilite(AvecFprintd):
         self.assertLess(duree, 2.0)
 
 
+class BusMuet:
+    """Un bus système qui accepte les connexions et ne répond jamais (un dbus-daemon figé)."""
+
+    def __init__(self):
+        self.dossier = tempfile.mkdtemp(prefix="pavoix-bus-muet-")
+        chemin = os.path.join(self.dossier, "system_bus_socket")
+        self.adresse = "unix:path=" + chemin
+        self.ecoute = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.ecoute.bind(chemin)
+        self.ecoute.listen(16)
+        self.ecoute.settimeout(0.1)
+        self.clients = []
+        self.fini = False
+        self.fil = threading.Thread(target=self._accepter, daemon=True)
+        self.fil.start()
+
+    def _accepter(self):
+        while not self.fini:
+            try:
+                client, _ = self.ecoute.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            self.clients.append(client)  # gardé ouvert, jamais lu ni écrit
+
+    def arreter(self):
+        self.fini = True
+        self.fil.join(5)
+        for client in self.clients:
+            client.close()
+        self.ecoute.close()
+        shutil.rmtree(self.dossier, ignore_errors=True)
+
+
 class AvecPam(unittest.TestCase):
     """pam_wrapper pour le seul processus testé, avec une passdb pam_matrix jetable."""
 
@@ -262,6 +300,39 @@ class ModeleEntier(AvecPam):
         self.assertGreaterEqual(instants["1.5"], 1.5)
         self.assertGreaterEqual(instants["abc"], 0.6)
         self.assertLess(instants["abc"], instants["1.5"])
+
+
+class BusSystemeFige(AvecPam):
+    """La question à fprintd reste bornée quand le bus système lui-même ne répond plus."""
+
+    def setUp(self):
+        self.bus = BusMuet()
+        self.addCleanup(self.bus.arreter)
+
+    def test_peut_evaluer_et_etat_repondent_en_moins_de_2_s(self):
+        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus.adresse)
+        debut = time.monotonic()
+        p, lignes = sonde("peut", env=env, delai=20)
+        self.assertEqual(lignes[0], "biometrie 0 -6", p.stderr)
+        self.assertLess(time.monotonic() - debut, 2.0)
+        debut = time.monotonic()
+        r = pavoix("etat", env={"DBUS_SYSTEM_BUS_ADDRESS": self.bus.adresse}, delai=20)
+        self.assertEqual(r.reponse, "OK code", r.erreur)
+        self.assertLess(time.monotonic() - debut, 2.0)
+        self.assertTrue(self.bus.clients, "le bus muet a bien été joint")
+
+    def test_la_carte_ouvre_sur_le_mot_de_passe(self):
+        env = self.preparer_pam([f"{UTILISATEUR}:juste:pavoix"])
+        env["DBUS_SYSTEM_BUS_ADDRESS"] = self.bus.adresse
+        p, lignes = sonde("modele", "--mot-de-passe", "juste", env=env, delai=20)
+        self.assertIn("fin 1 ", lignes, p.stdout + p.stderr)
+        instants = {}
+        for ligne in p.stderr.splitlines():
+            if ligne.startswith("[Pavoix +"):
+                instant, message = ligne[len("[Pavoix +"):].split(" s] ", 1)
+                instants.setdefault(message, float(instant))
+        self.assertIn("fenêtre ouverte, Touch ID indisponible", instants)
+        self.assertLess(instants["fenêtre ouverte, Touch ID indisponible"], 2.0)
 
 
 if __name__ == "__main__":
