@@ -335,5 +335,60 @@ class BusSystemeFige(AvecPam):
         self.assertLess(instants["fenêtre ouverte, Touch ID indisponible"], 2.0)
 
 
+class InstallationPam(unittest.TestCase):
+    """Le service PAM installé : /etc/pam.d sous le préfixe /usr, jamais hors d'un préfixe d'essai."""
+
+    BUILD = os.environ.get("PAVOIX_BUILD", "build")
+    SOURCES = os.environ.get("PAVOIX_SOURCES", ".")
+
+    def setUp(self):
+        self.racine = tempfile.mkdtemp(prefix="pavoix-pam-installe-")
+        self.addCleanup(shutil.rmtree, self.racine, True)
+        with open(os.path.join(self.SOURCES, "resources", "pam.d", "pavoix"), encoding="utf-8") as f:
+            self.service = f.read()
+
+    def installer(self, *options):
+        # DESTDIR : même un chemin absolu atterrit sous la racine jetable.
+        destdir = os.path.join(self.racine, "destdir")
+        env = dict(os.environ, DESTDIR=destdir)
+        p = subprocess.run(["cmake", "--install", self.BUILD, *options], env=env, capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        fichiers = [os.path.join(d, n)[len(destdir):] for d, _, noms in os.walk(destdir) for n in noms]
+        return destdir, fichiers, p.stdout
+
+    def cache(self, build, cle):
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+            for ligne in f:
+                if ligne.startswith(cle + ":"):
+                    return ligne.rstrip("\n").split("=", 1)[1]
+        return None
+
+    def test_prefixe_d_essai(self):
+        prefixe = os.path.join(self.racine, "prefixe")
+        destdir, fichiers, _ = self.installer("--prefix", prefixe)
+        dehors = [f for f in fichiers if not f.startswith(prefixe + "/")]
+        self.assertEqual(dehors, [], "rien hors du préfixe d'essai")
+        with open(destdir + os.path.join(prefixe, "etc", "pam.d", "pavoix"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), self.service)
+
+    def test_prefixe_configure(self):
+        dossier = self.cache(self.BUILD, "PAVOIX_DOSSIER_PAM")
+        self.assertTrue(dossier)
+        destdir, fichiers, sortie = self.installer()
+        self.assertIn(os.path.join(dossier, "pavoix"), fichiers)
+        if dossier != "/etc/pam.d":
+            self.assertIn("PAM ne lit que /etc/pam.d", sortie)
+
+    def test_dossier_par_defaut_selon_le_prefixe(self):
+        cas = [("/usr", "/etc/pam.d"), ("/usr/local", "/usr/local/etc/pam.d"), ("/opt/pavoix", "/etc/opt/pavoix/pam.d")]
+        build = os.path.join(self.racine, "configuration")
+        for prefixe, attendu in cas:
+            with self.subTest(prefixe):
+                p = subprocess.run(["cmake", "-S", self.SOURCES, "-B", build, "-G", "Ninja", "-DBUILD_TESTING=OFF",
+                                    "-DCMAKE_INSTALL_PREFIX=" + prefixe], capture_output=True, text=True)
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                self.assertEqual(self.cache(build, "PAVOIX_DOSSIER_PAM"), attendu)
+
+
 if __name__ == "__main__":
     unittest.main()
