@@ -19,7 +19,7 @@ protected:
     static void SetUpTestSuite()
     {
         static char modele[] = "/tmp/pavoix-sons-XXXXXX";
-        if (!::mkdtemp(modele)) std::abort();
+        if (dossier.empty() && !::mkdtemp(modele)) std::abort();
         dossier = modele;
         setenv("HOME", modele, 1);
         setenv("XDG_CACHE_HOME", modele, 1);
