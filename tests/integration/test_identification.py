@@ -318,6 +318,7 @@ class BusSystemeFige(AvecPam):
         debut = time.monotonic()
         r = pavoix("etat", env={"DBUS_SYSTEM_BUS_ADDRESS": self.bus.adresse}, delai=20)
         self.assertEqual(r.reponse, "OK code", r.erreur)
+        self.assertEqual(r.statut, 0)
         self.assertLess(time.monotonic() - debut, 2.0)
         self.assertTrue(self.bus.clients, "le bus muet a bien été joint")
 
