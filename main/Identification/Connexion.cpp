@@ -149,7 +149,9 @@ void Connexion::demarrer()
     } else if (biometrie()) {
         noter("fenêtre ouverte, Touch ID disponible");
         etat.ecrire(Etat::attente());
-        apres(delaiArmement(), [](Connexion& m) { m.armer(0); });
+        apres(delaiArmement(), [generation = generation_](Connexion& m) {
+            if (m.generation_ == generation) m.armer(0);
+        });
     } else {
         noter("fenêtre ouverte, Touch ID indisponible");
         etat.ecrire(Etat::saisie());
@@ -193,7 +195,9 @@ void Connexion::armer(int essai)
         lireEmpreinte();
         return;
     }
-    apres(pasArmement, [essai](Connexion& m) { m.armer(essai + 1); });
+    apres(pasArmement, [essai, generation = generation_](Connexion& m) {
+        if (m.generation_ == generation) m.armer(essai + 1);
+    });
 }
 
 void Connexion::lireEmpreinte()
@@ -202,6 +206,15 @@ void Connexion::lireEmpreinte()
     std::weak_ptr<ContexteAuth> lu = contexte_;
     contexte_->evaluer(raison_, [faible = weak_from_this(), lu](bool reconnu, int code) {
         if (auto modele = faible.lock()) modele->repondreLecture(lu, reconnu, code);
+    });
+}
+
+// Une lecture différée ne vaut que pour le contexte en place quand elle a été posée : s'il a
+// été remplacé entre-temps, une autre lecture a pris sa place et celle-ci n'a plus lieu d'être.
+void Connexion::lireApres(double secondes)
+{
+    apres(secondes, [generation = generation_](Connexion& m) {
+        if (m.generation_ == generation) m.lireEmpreinte();
     });
 }
 
@@ -243,7 +256,7 @@ void Connexion::interrompre()
     const bool actif = services_.application.active();
     noter("capteur repris par macOS, reprise " + std::to_string(reprises_) + ", fenêtre " +
           (actif ? "au premier plan" : "en arrière-plan"));
-    if (actif) apres(delaiApresReprise, [](Connexion& m) { m.lireEmpreinte(); });
+    if (actif) lireApres(delaiApresReprise);
     else enPause.ecrire(true);
 }
 
@@ -252,7 +265,7 @@ void Connexion::reprendre()
     if (!enPause() || termine_ || !etat().est(Etat::Cas::attente)) return;
     noter("fenêtre revenue au premier plan, capteur réarmé");
     enPause.ecrire(false);
-    apres(delaiRetourPremierPlan, [](Connexion& m) { m.lireEmpreinte(); });
+    lireApres(delaiRetourPremierPlan);
 }
 
 void Connexion::reessayer()
@@ -263,13 +276,14 @@ void Connexion::reessayer()
     noter("retour à Touch ID");
     nouveauContexte();
     etat.ecrire(Etat::attente());
-    apres(delaiReessai, [](Connexion& m) { m.lireEmpreinte(); });
+    lireApres(delaiReessai);
 }
 
 void Connexion::nouveauContexte()
 {
     contexte_->invalider();
     contexte_ = services_.nouveauContexte();
+    ++generation_;
     tentative.ecrire(tentative() + 1);
 }
 

@@ -110,6 +110,7 @@ private:
     void echouer(const std::string& message);
     void armer(int essai);
     void lireEmpreinte();
+    void lireApres(double secondes);
     void repondreLecture(const std::weak_ptr<ContexteAuth>& lu, bool reconnu, int code);
     void resultatMotDePasse(bool accepte);
     void interrompre();
@@ -129,4 +130,6 @@ private:
     bool termine_ = false;
     bool demarre_ = false;
     int reprises_ = 0;
+    // Change avec chaque contexte ; les délais de lecture la capturent au lieu d'être annulés.
+    int generation_ = 0;
 };

@@ -20,6 +20,7 @@
 // lecture demandée ensuite répond -9. Sans effet la seconde fois. Détruire le contexte
 // l'invalide ; une lecture en cours répond quand même, une seule fois.
 // Une seule lecture à la fois par contexte : le modèle en crée un neuf pour chaque reprise.
+// Une lecture demandée avant la réponse de la précédente arrête celle-ci, qui répond -9.
 #pragma once
 
 #include <functional>

@@ -21,6 +21,10 @@ public:
     {
         ++trace_->lectures;
         trace_->raisons.push_back(raison);
+        if (trace_->sansReponse > 0) ++trace_->chevauchements;
+        // Comme le vrai contexte : la lecture précédente s'arrête et répond -9, une fois.
+        if (trace_->enAttente) fabrique_.livrer(trace_, false, CodesAuth::invalide, 0);
+        ++trace_->sansReponse;
         trace_->enAttente = std::move(reponse);
         if (trace_->invalide) {
             fabrique_.livrer(trace_, false, CodesAuth::invalide, 0);
@@ -57,7 +61,10 @@ void FauxContextes::livrer(const std::shared_ptr<Trace>& trace, bool reconnu, in
     auto reponse = std::move(trace->enAttente);
     trace->enAttente = nullptr;
     if (!reponse) return;
-    boucle_.apres(delai, [reponse = std::move(reponse), reconnu, code] { reponse(reconnu, code); });
+    boucle_.apres(delai, [trace, reponse = std::move(reponse), reconnu, code] {
+        --trace->sansReponse;
+        reponse(reconnu, code);
+    });
 }
 
 bool FauxContextes::repondre(bool reconnu, int code)
@@ -75,6 +82,13 @@ int FauxContextes::lectures() const
 {
     int total = 0;
     for (const auto& t : traces_) total += t->lectures;
+    return total;
+}
+
+int FauxContextes::chevauchements() const
+{
+    int total = 0;
+    for (const auto& t : traces_) total += t->chevauchements;
     return total;
 }
 

@@ -2,8 +2,11 @@
 système privé), mot de passe par PAM (pam_wrapper + pam_matrix), le modèle entier sur la
 vraie boucle, et le verbe etat."""
 import os
+import shutil
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -161,6 +164,41 @@ class Disponibilite(AvecFprintd):
         self.assertLess(duree, 2.0)
 
 
+class BusMuet:
+    """Un bus système qui accepte les connexions et ne répond jamais (un dbus-daemon figé)."""
+
+    def __init__(self):
+        self.dossier = tempfile.mkdtemp(prefix="pavoix-bus-muet-")
+        chemin = os.path.join(self.dossier, "system_bus_socket")
+        self.adresse = "unix:path=" + chemin
+        self.ecoute = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.ecoute.bind(chemin)
+        self.ecoute.listen(16)
+        self.ecoute.settimeout(0.1)
+        self.clients = []
+        self.fini = False
+        self.fil = threading.Thread(target=self._accepter, daemon=True)
+        self.fil.start()
+
+    def _accepter(self):
+        while not self.fini:
+            try:
+                client, _ = self.ecoute.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            self.clients.append(client)  # gardé ouvert, jamais lu ni écrit
+
+    def arreter(self):
+        self.fini = True
+        self.fil.join(5)
+        for client in self.clients:
+            client.close()
+        self.ecoute.close()
+        shutil.rmtree(self.dossier, ignore_errors=True)
+
+
 class AvecPam(unittest.TestCase):
     """pam_wrapper pour le seul processus testé, avec une passdb pam_matrix jetable."""
 
@@ -262,6 +300,95 @@ class ModeleEntier(AvecPam):
         self.assertGreaterEqual(instants["1.5"], 1.5)
         self.assertGreaterEqual(instants["abc"], 0.6)
         self.assertLess(instants["abc"], instants["1.5"])
+
+
+class BusSystemeFige(AvecPam):
+    """La question à fprintd reste bornée quand le bus système lui-même ne répond plus."""
+
+    def setUp(self):
+        self.bus = BusMuet()
+        self.addCleanup(self.bus.arreter)
+
+    def test_peut_evaluer_et_etat_repondent_en_moins_de_2_s(self):
+        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus.adresse)
+        debut = time.monotonic()
+        p, lignes = sonde("peut", env=env, delai=20)
+        self.assertEqual(lignes[0], "biometrie 0 -6", p.stderr)
+        self.assertLess(time.monotonic() - debut, 2.0)
+        debut = time.monotonic()
+        r = pavoix("etat", env={"DBUS_SYSTEM_BUS_ADDRESS": self.bus.adresse}, delai=20)
+        self.assertEqual(r.reponse, "OK code", r.erreur)
+        self.assertEqual(r.statut, 0)
+        self.assertLess(time.monotonic() - debut, 2.0)
+        self.assertTrue(self.bus.clients, "le bus muet a bien été joint")
+
+    def test_la_carte_ouvre_sur_le_mot_de_passe(self):
+        env = self.preparer_pam([f"{UTILISATEUR}:juste:pavoix"])
+        env["DBUS_SYSTEM_BUS_ADDRESS"] = self.bus.adresse
+        p, lignes = sonde("modele", "--mot-de-passe", "juste", env=env, delai=20)
+        self.assertIn("fin 1 ", lignes, p.stdout + p.stderr)
+        instants = {}
+        for ligne in p.stderr.splitlines():
+            if ligne.startswith("[Pavoix +"):
+                instant, message = ligne[len("[Pavoix +"):].split(" s] ", 1)
+                instants.setdefault(message, float(instant))
+        self.assertIn("fenêtre ouverte, Touch ID indisponible", instants)
+        self.assertLess(instants["fenêtre ouverte, Touch ID indisponible"], 2.0)
+
+
+class InstallationPam(unittest.TestCase):
+    """Le service PAM installé : /etc/pam.d sous le préfixe /usr, jamais hors d'un préfixe d'essai."""
+
+    BUILD = os.environ.get("PAVOIX_BUILD", "build")
+    SOURCES = os.environ.get("PAVOIX_SOURCES", ".")
+
+    def setUp(self):
+        self.racine = tempfile.mkdtemp(prefix="pavoix-pam-installe-")
+        self.addCleanup(shutil.rmtree, self.racine, True)
+        with open(os.path.join(self.SOURCES, "resources", "pam.d", "pavoix"), encoding="utf-8") as f:
+            self.service = f.read()
+
+    def installer(self, *options):
+        # DESTDIR : même un chemin absolu atterrit sous la racine jetable.
+        destdir = os.path.join(self.racine, "destdir")
+        env = dict(os.environ, DESTDIR=destdir)
+        p = subprocess.run(["cmake", "--install", self.BUILD, *options], env=env, capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        fichiers = [os.path.join(d, n)[len(destdir):] for d, _, noms in os.walk(destdir) for n in noms]
+        return destdir, fichiers, p.stdout
+
+    def cache(self, build, cle):
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+            for ligne in f:
+                if ligne.startswith(cle + ":"):
+                    return ligne.rstrip("\n").split("=", 1)[1]
+        return None
+
+    def test_prefixe_d_essai(self):
+        prefixe = os.path.join(self.racine, "prefixe")
+        destdir, fichiers, _ = self.installer("--prefix", prefixe)
+        dehors = [f for f in fichiers if not f.startswith(prefixe + "/")]
+        self.assertEqual(dehors, [], "rien hors du préfixe d'essai")
+        with open(destdir + os.path.join(prefixe, "etc", "pam.d", "pavoix"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), self.service)
+
+    def test_prefixe_configure(self):
+        dossier = self.cache(self.BUILD, "PAVOIX_DOSSIER_PAM")
+        self.assertTrue(dossier)
+        destdir, fichiers, sortie = self.installer()
+        self.assertIn(os.path.join(dossier, "pavoix"), fichiers)
+        if dossier != "/etc/pam.d":
+            self.assertIn("PAM ne lit que /etc/pam.d", sortie)
+
+    def test_dossier_par_defaut_selon_le_prefixe(self):
+        cas = [("/usr", "/etc/pam.d"), ("/usr/local", "/usr/local/etc/pam.d"), ("/opt/pavoix", "/etc/opt/pavoix/pam.d")]
+        build = os.path.join(self.racine, "configuration")
+        for prefixe, attendu in cas:
+            with self.subTest(prefixe):
+                p = subprocess.run(["cmake", "-S", self.SOURCES, "-B", build, "-G", "Ninja", "-DBUILD_TESTING=OFF",
+                                    "-DCMAKE_INSTALL_PREFIX=" + prefixe], capture_output=True, text=True)
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                self.assertEqual(self.cache(build, "PAVOIX_DOSSIER_PAM"), attendu)
 
 
 if __name__ == "__main__":

@@ -43,7 +43,11 @@ protected:
         Connexion::gardeLaMain = false;
         unsetenv("PAVOIX_CODE");
     }
-    void TearDown() override { Connexion::gardeLaMain = false; }
+    void TearDown() override
+    {
+        Connexion::gardeLaMain = false;
+        EXPECT_EQ(contextes.chevauchements(), 0) << "une seule lecture à la fois par contexte";
+    }
 
 public:
     Connexion& creer(const Reglage& r = {})
@@ -447,6 +451,182 @@ TEST_F(Banc, PauseEnArrierePlanPuisReprise)
     EXPECT_EQ(contextes.lectures(), 2);
 }
 
+TEST_F(Banc, ReessayerDepuisLaPause)
+{
+    application.poser(false);
+    contextes.script = {{false, -4, 0.0}};
+    auto& m = demarrer();
+    jusqua(arme + 1.5 + epsilon);
+    ASSERT_TRUE(m.enPause());
+    ASSERT_TRUE(journalContient("capteur repris par macOS, reprise 1, fenêtre en arrière-plan"));
+
+    journal.nouveaux();
+    contextes.script = {{false, -4, 0.0}};
+    m.reessayer();
+    EXPECT_FALSE(m.enPause());
+    EXPECT_EQ(m.etat(), Etat::attente());
+    EXPECT_EQ(journal.nouveaux(), Lignes{"retour à Touch ID"});
+    const double t = boucle.maintenant();
+    jusqua(t + 0.25 - epsilon);
+    EXPECT_EQ(contextes.lectures(), 1);
+    jusqua(t + 0.25 + epsilon);  // l'utilisateur l'a demandé : la lecture part, même en arrière-plan
+    EXPECT_EQ(contextes.lectures(), 2);
+    // Le compte des reprises est reparti de zéro.
+    EXPECT_EQ(journal.nouveaux(), (Lignes{"lecture terminée sans succès, code -4",
+                                          "capteur repris par macOS, reprise 1, fenêtre en arrière-plan"}));
+    EXPECT_TRUE(m.enPause());
+}
+
+TEST_F(Banc, DelaisAvantDeRelire)
+{
+    struct Cas {
+        const char* nom;
+        std::function<double(Banc&)> preparer;  // rend l'instant d'où court le délai
+        double delai;
+    };
+    const Cas cas[] = {
+        {"reprise au premier plan après une interruption",
+         [](Banc& b) {
+             b.contextes.script = {{false, -4, 0.0}};
+             b.demarrer();
+             b.jusqua(b.boucle.maintenant() + arme);
+             return b.boucle.maintenant();
+         },
+         0.8},
+        {"réessayer après un échec",
+         [](Banc& b) {
+             b.contextes.script = {{false, -1, 0.0}};
+             auto& m = b.demarrer();
+             b.jusqua(b.boucle.maintenant() + arme + 1.0);
+             m.reessayer();
+             return b.boucle.maintenant();
+         },
+         0.25},
+        {"retour au premier plan après une pause",
+         [](Banc& b) {
+             b.application.poser(false);
+             b.contextes.script = {{false, -4, 0.0}};
+             b.demarrer();
+             b.jusqua(b.boucle.maintenant() + arme + 3.0);
+             b.application.devenirActive();
+             return b.boucle.maintenant();
+         },
+         0.3},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        application.poser(true);
+        const double depart = c.preparer(*this);
+        const int lectures = contextes.lectures();
+        jusqua(depart + c.delai - epsilon);
+        EXPECT_EQ(contextes.lectures(), lectures);
+        jusqua(depart + c.delai + epsilon);
+        EXPECT_EQ(contextes.lectures(), lectures + 1);
+        modele.reset();
+        jusqua(boucle.maintenant() + 200);
+    }
+}
+
+TEST_F(Banc, UneLectureDiffereeNeVautQuePourSonContexte)
+{
+    // Un délai de lecture posé pour un contexte trouve, en tombant, un autre contexte déjà lu :
+    // il ne doit rien lancer (une seule lecture par contexte, pas de -9 compté comme reprise).
+    struct Cas {
+        const char* nom;
+        bool actif;
+        std::function<void(Banc&)> preparer;  // pose une lecture différée
+        std::function<void(Connexion&)> changer;  // avant qu'elle tombe
+        Lignes journal;                            // écrit par changer, et rien d'autre ensuite
+    };
+    const auto motDePassePuisEmpreinte = [](Connexion& m) {
+        m.parMotDePasse();
+        m.reessayer();
+    };
+    const Lignes allerRetour = {"champ du mot de passe affiché", "retour à Touch ID"};
+    const Cas cas[] = {
+        {"reprise après 0,8 s", true,
+         [](Banc& b) {
+             b.contextes.script = {{false, -4, 0.0}};
+             b.jusqua(b.boucle.maintenant() + arme + 0.2);
+         },
+         motDePassePuisEmpreinte, allerRetour},
+        {"retour au premier plan, 0,3 s", false,
+         [](Banc& b) {
+             b.contextes.script = {{false, -4, 0.0}};
+             b.jusqua(b.boucle.maintenant() + arme + 3.0);
+             b.application.devenirActive();
+             b.jusqua(b.boucle.maintenant() + 0.1);
+         },
+         motDePassePuisEmpreinte, allerRetour},
+        {"armement sans premier plan", false,
+         [](Banc& b) { b.jusqua(b.boucle.maintenant() + arme + 0.2); },
+         motDePassePuisEmpreinte, allerRetour},
+        {"réessayer deux fois", true,
+         [](Banc& b) {
+             b.contextes.script = {{false, -1, 0.0}};
+             b.jusqua(b.boucle.maintenant() + arme + 1.0);
+             b.modele->reessayer();
+             b.jusqua(b.boucle.maintenant() + 0.1);
+         },
+         [](Connexion& m) { m.reessayer(); }, {"retour à Touch ID"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        application.poser(c.actif);
+        auto& m = demarrer();
+        c.preparer(*this);
+        journal.nouveaux();
+        c.changer(m);
+        jusqua(boucle.maintenant() + 3.0);
+        EXPECT_EQ(journal.nouveaux(), c.journal);
+        EXPECT_EQ(m.etat(), Etat::attente());
+        EXPECT_FALSE(m.enPause());
+        EXPECT_EQ(contextes.dernier().lectures, 1);
+        EXPECT_EQ(contextes.lecturesEnAttente(), 1);
+        EXPECT_EQ(contextes.chevauchements(), 0);
+        modele.reset();
+        jusqua(boucle.maintenant() + 200);
+    }
+}
+
+TEST_F(Banc, ReconnaissanceApresLaFinIgnoree)
+{
+    struct Cas {
+        const char* nom;
+        std::optional<double> dureeEssai;
+        bool annuler;
+    };
+    const Cas cas[] = {
+        {"après Annuler", std::nullopt, true},
+        {"après la fin de l'essai automatique", arme + 0.5, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fins.clear();
+        sons.joues.clear();
+        reussites = 0;
+        // Le doigt est reconnu pendant la lecture, le verdict arrive une seconde plus tard.
+        contextes.script = {{true, 0, 1.0}};
+        Reglage r;
+        r.dureeEssai = c.dureeEssai;
+        auto& m = demarrer(r);
+        const double debut = boucle.maintenant();
+        jusqua(debut + arme + 0.5);
+        if (c.annuler) m.annuler();
+        boucle.executerDu();
+        ASSERT_EQ(fins, (Fins{{false, "annule"}}));
+        journal.nouveaux();
+        jusqua(debut + arme + 3.0);
+        EXPECT_EQ(m.etat(), Etat::attente());
+        EXPECT_TRUE(journal.nouveaux().empty());
+        EXPECT_TRUE(sons.joues.empty());
+        EXPECT_EQ(reussites, 0);
+        EXPECT_EQ(fins.size(), 1u);
+        modele.reset();
+        jusqua(boucle.maintenant() + 200);
+    }
+}
+
 TEST_F(Banc, ReessayerEtParMotDePasseApresLaFinNeFontRien)
 {
     auto& m = demarrer();
@@ -574,6 +754,41 @@ TEST_F(Banc, FinDeLEssaiAutomatique)
         (void)m;
         modele.reset();
         jusqua(boucle.maintenant() + 2000);
+    }
+}
+
+TEST_F(Banc, LaFinDuSuccesTombeUneSecondeEtQuartApres)
+{
+    struct Cas {
+        const char* nom;
+        std::function<void(Banc&)> reussir;
+    };
+    const Cas cas[] = {
+        {"empreinte", [](Banc& b) { ASSERT_TRUE(b.contextes.repondre(true, 0)); }},
+        {"mot de passe",
+         [](Banc& b) {
+             b.session.motDePasse = "juste";
+             b.modele->parMotDePasse();
+             b.modele->valider("juste");
+         }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fins.clear();
+        reussites = 0;
+        auto& m = demarrer();
+        jusqua(boucle.maintenant() + arme + 1.0);
+        c.reussir(*this);
+        boucle.executerDu();
+        ASSERT_EQ(m.etat(), Etat::succes());
+        EXPECT_EQ(reussites, 1);
+        const double t = boucle.maintenant();
+        jusqua(t + 1.24);
+        EXPECT_TRUE(fins.empty());
+        jusqua(t + 1.26);
+        EXPECT_EQ(fins, (Fins{{true, ""}}));
+        modele.reset();
+        jusqua(boucle.maintenant() + 200);
     }
 }
 

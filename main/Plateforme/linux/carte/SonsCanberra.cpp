@@ -41,9 +41,9 @@ void SonsCanberra::jouer(const Son& son)
     enCours_.reset();
     if (!contexte_) return;
     const std::string chemin = catalogue_.dossier + son.fichier;
-    // Identifiant 0 pour tous : un son en cours n'est jamais annulé par le suivant.
+    ++numero_;  // 0 est le numéro de « aucun son »
     if (::access(chemin.c_str(), R_OK) == 0) {
-        const int resultat = ca_context_play(contexte_, 0, CA_PROP_MEDIA_FILENAME, chemin.c_str(),
+        const int resultat = ca_context_play(contexte_, numero_, CA_PROP_MEDIA_FILENAME, chemin.c_str(),
                                              CA_PROP_MEDIA_ROLE, "event", nullptr);
         if (resultat == CA_SUCCESS) {
             enCours_ = chemin;
@@ -55,7 +55,14 @@ void SonsCanberra::jouer(const Son& son)
             && resultat != CA_ERROR_ACCESS && resultat != CA_ERROR_IO)
             return;
     }
-    if (ca_context_play(contexte_, 0, CA_PROP_EVENT_ID, son.evenement.c_str(), CA_PROP_MEDIA_ROLE, "event",
+    if (ca_context_play(contexte_, numero_, CA_PROP_EVENT_ID, son.evenement.c_str(), CA_PROP_MEDIA_ROLE, "event",
                         nullptr) == CA_SUCCESS)
         enCours_ = son.evenement;
+}
+
+bool SonsCanberra::joue(std::uint32_t numero) const
+{
+    int enLecture = 0;
+    return contexte_ && numero != 0 && ca_context_playing(contexte_, numero, &enLecture) == CA_SUCCESS
+        && enLecture != 0;
 }

@@ -3,7 +3,8 @@
 //
 // Chaque son : d'abord un fichier du thème de sons freedesktop, sinon un identifiant
 // d'évènement cherché dans le thème de l'utilisateur. Réussite : "complete.oga" / "complete" ;
-// refus : "dialog-error.oga" / "dialog-error". Un son lancé n'est jamais coupé par le suivant.
+// refus : "dialog-error.oga" / "dialog-error". Chaque son a son propre numéro libcanberra et
+// aucun n'est jamais annulé : un son lancé n'est pas coupé par le suivant.
 // Sans fichier, sans thème ou sans périphérique de son, rien ne joue, rien n'est signalé et
 // l'appel rend la main en quelques millisecondes. Le contexte libcanberra vit jusqu'à la fin
 // du processus, même après la destruction de l'objet (un son peut encore jouer).
@@ -11,6 +12,7 @@
 
 #include "Plateforme/Sons.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -40,6 +42,10 @@ public:
     // Le dernier son lancé : le chemin du fichier ou l'identifiant d'évènement ; rien quand
     // le dernier appel n'a rien pu jouer.
     const std::optional<std::string>& enCours() const { return enCours_; }
+    // Le numéro libcanberra du dernier son lancé (0 quand le dernier appel n'a rien joué), et
+    // si le son de ce numéro joue encore.
+    std::uint32_t numeroEnCours() const { return enCours_ ? numero_ : 0; }
+    bool joue(std::uint32_t numero) const;
 
 private:
     void jouer(const Son& son);
@@ -47,4 +53,5 @@ private:
     Catalogue catalogue_;
     ca_context* contexte_ = nullptr;
     std::optional<std::string> enCours_;
+    std::uint32_t numero_ = 0;
 };
