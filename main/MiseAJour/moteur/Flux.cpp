@@ -1,7 +1,7 @@
 #include "MiseAJour/moteur/Flux.h"
 
 #include "MiseAJour/moteur/Base64.h"
-#include "MiseAJour/moteur/Versions.h"
+#include "main/Versions.h"
 
 #include <glib.h>
 
@@ -122,8 +122,8 @@ const Publication* plusRecente(const std::vector<Publication>& publications, std
 {
     const Publication* meilleure = nullptr;
     for (const auto& p : publications) {
-        if (comparerVersions(p.version, courante) <= 0) continue;
-        if (!meilleure || comparerVersions(meilleure->version, p.version) < 0) meilleure = &p;
+        if (Versions::comparer(p.version, courante) <= 0) continue;
+        if (!meilleure || Versions::comparer(meilleure->version, p.version) < 0) meilleure = &p;
     }
     return meilleure;
 }

@@ -33,6 +33,9 @@ TEST(Versions, ComparaisonNumerique)
         {"99999999999999999999999", "100000000000000000000000", -1},  // au-delà de 64 bits
         {"18446744073709551616", "18446744073709551615", 1},
         {"10.é", "10.e", 1},         // octets UTF-8 au-dessus de l'ASCII
+        {"a", "1", 1},
+        {"1.0a", "1.0b", -1},
+        {"12345678901234567890", "12345678901234567891", -1},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(Versions::comparer(c.a, c.b), c.attendu) << c.a << " / " << c.b;
