@@ -45,6 +45,7 @@ void FausseApplication::perdrePremierPlan()
 void FauxCentreAvis::poster(const std::string& nom)
 {
     postes.push_back(nom);
+    heures.push_back(boucle_.maintenant());
     boucle_.surPrincipal([this, nom] {
         std::vector<std::function<void()>> cibles;
         auto [debut, fin] = observateurs_.equal_range(nom);

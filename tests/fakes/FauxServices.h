@@ -63,7 +63,8 @@ private:
     std::vector<std::function<void()>> quittee_;
 };
 
-// FauxCentreAvis : poster() livre aux observateurs du nom par la boucle, comme un bus.
+// FauxCentreAvis : poster() note le nom et l'heure de la boucle, puis livre aux observateurs
+// du nom par la boucle, comme un bus.
 class FauxCentreAvis final : public CentreAvis {
 public:
     explicit FauxCentreAvis(Boucle& boucle) : boucle_(boucle) {}
@@ -72,6 +73,7 @@ public:
     size_t observateurs(const std::string& nom) const;
 
     std::vector<std::string> postes;
+    std::vector<double> heures;  // heure de la boucle à chaque avis posté
 
 private:
     Boucle& boucle_;

@@ -3,7 +3,7 @@
 #include "Identification/NomsAvis.h"
 #include "Trousseau/Trousseau.h"
 #include "fakes/BoucleVirtuelle.h"
-#include "fakes/CentreAvisMemoire.h"
+#include "fakes/FauxServices.h"
 #include "fakes/PreferencesMemoire.h"
 #include "fakes/TrousseauMemoire.h"
 
@@ -12,7 +12,7 @@
 namespace {
 struct Signaux_ : ::testing::Test {
     BoucleVirtuelle boucle;
-    CentreAvisMemoire avis{&boucle};
+    FauxCentreAvis avis{boucle};
     Signaux::Contexte c{avis, boucle};
     TrousseauMemoire memoire;
     double maintenant = 1'700'000'000.0;
