@@ -2,7 +2,9 @@
 
 #include "Plateforme/Preferences.h"
 
-#include <cmath>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
 #include <charconv>
 
 namespace Reglages {
@@ -41,19 +43,11 @@ double lireDouble(std::string_view texte)
             i = j;
         }
     }
-    double valeur = 0.0;
-    std::string nombre(texte.substr(debut, i - debut));
-    if (nombre.front() == '.') nombre.insert(nombre.begin(), '0');
-    auto [fin, erreur] = std::from_chars(nombre.data(), nombre.data() + nombre.size(), valeur);
-    if (erreur == std::errc::result_out_of_range) {
-        // Trop grand : l'infini ; trop petit : zéro (ce que ferait strtod).
-        const auto e = nombre.find_first_of("eE");
-        const bool grand = e == std::string::npos || nombre[e + 1] != '-';
-        valeur = grand ? HUGE_VAL : 0.0;
-    } else if (erreur != std::errc()) {
-        return 0.0;
-    }
-    (void)fin;
+    // strtod de la locale C : débordement vers l'infini, sous-dépassement vers zéro, sans
+    // dépendre du séparateur décimal de l'utilisateur.
+    static const locale_t localeC = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const std::string nombre(texte.substr(debut, i - debut));
+    const double valeur = strtod_l(nombre.c_str(), nullptr, localeC);
     return negatif ? -valeur : valeur;
 }
 

@@ -22,7 +22,7 @@ class Resultat:
 
     @property
     def journal(self):
-        """Les messages du journal (sans préfixe) ; échoue sur une ligne mal formée."""
+        """Les messages du journal (sans préfixe) ; les lignes d'autres sources sont ignorées."""
         messages = []
         for ligne in self.erreur.splitlines():
             m = LIGNE_JOURNAL.match(ligne)

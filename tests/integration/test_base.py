@@ -1,6 +1,7 @@
 """Le cadre du processus : répartition, réponses, journal, réglages, état."""
 import os
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -63,6 +64,20 @@ class Etat(TestPavoix):
         r = pavoix("etat")
         self.assertLess(time.monotonic() - debut, 2.0)
         self.verifier(r, "OK code", 0)
+
+    def test_utilisateur_inconnu_indisponible(self):
+        # L'uid courant absent de la base des comptes (nss_wrapper) : ni empreinte, ni
+        # mot de passe ; le code est celui du propriétaire introuvable.
+        with tempfile.TemporaryDirectory() as dossier:
+            passwd = os.path.join(dossier, "passwd")
+            groupe = os.path.join(dossier, "group")
+            with open(passwd, "w") as f:
+                f.write("personne:x:65000:65000:Personne:/nonexistent:/bin/false\n")
+            with open(groupe, "w") as f:
+                f.write("personne:x:65000:\n")
+            r = pavoix("etat", env={"LD_PRELOAD": "libnss_wrapper.so", "NSS_WRAPPER_PASSWD": passwd,
+                                    "NSS_WRAPPER_GROUP": groupe})
+        self.verifier(r, "ERREUR indisponible -5", 1)
 
     def test_sans_aucun_bus(self):
         debut = time.monotonic()

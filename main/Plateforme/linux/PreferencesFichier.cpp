@@ -22,7 +22,8 @@ struct FichierCles {
 bool charger(const std::string& chemin, GKeyFile* cles, std::string& erreurTexte)
 {
     GError* erreur = nullptr;
-    if (g_key_file_load_from_file(cles, chemin.c_str(), G_KEY_FILE_KEEP_COMMENTS, &erreur)) return true;
+    if (g_key_file_load_from_file(cles, chemin.c_str(), static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+                                  &erreur)) return true;
     const bool absent = g_error_matches(erreur, G_FILE_ERROR, G_FILE_ERROR_NOENT);
     erreurTexte = erreur->message;
     g_error_free(erreur);
@@ -43,6 +44,9 @@ std::optional<std::string> PreferencesFichier::texte(const std::string& cle)
     std::string erreurTexte;
     if (!charger(chemin_, fichier.cles, erreurTexte)) return std::nullopt;
     gchar* valeur = g_key_file_get_string(fichier.cles, groupe, cle.c_str(), nullptr);
+    // Une valeur rangée mais mal échappée reste une valeur : on la lit telle quelle (un
+    // texte qui n'est pas un nombre vaut alors 0, pas la valeur par défaut).
+    if (!valeur) valeur = g_key_file_get_value(fichier.cles, groupe, cle.c_str(), nullptr);
     if (!valeur) return std::nullopt;
     std::string resultat(valeur);
     g_free(valeur);

@@ -15,6 +15,9 @@ TEST(Reglages, Voile)
         {"", 0.0},            {"1", 1.0},     {"0", 0.0},    {" 0.5", 0.5},  {"0.3abc", 0.3},
         {"nan", 0.0},         {"1e-1", 0.1},  {"1e", 1.0},   {".25", 0.25},  {"-.5", 0.0},
         {"1e999", 1.0},
+        {"0." + std::string(400, '0') + "1", 0.0},  // sous-dépassement : zéro, pas l'infini
+        {"1" + std::string(400, '0'), 1.0},
+        {"0,5", 0.0},                                  // la virgule n'est pas un point
     };
     for (const auto& c : cas) {
         PreferencesMemoire p;

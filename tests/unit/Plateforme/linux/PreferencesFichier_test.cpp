@@ -6,6 +6,8 @@
 #include <glib/gstdio.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <sstream>
 
 namespace {
@@ -78,4 +80,45 @@ TEST(PreferencesFichier, ValeursAvecCaracteresSpeciaux)
     const std::string valeur = "Anne-Marie ; \\ #1 \n suite";
     EXPECT_TRUE(p.ecrire("prenom", valeur));
     EXPECT_EQ(p.texte("prenom"), valeur);
+}
+
+TEST(PreferencesFichier, GardeLesTraductions)
+{
+    Dossier d;
+    const std::string chemin = d.chemin + "/preferences.ini";
+    std::ofstream(chemin) << "[preferences]\nvoile=0.5\nmessage=Bonjour\nmessage[en]=Hello\n";
+    PreferencesFichier p(chemin);
+    EXPECT_TRUE(p.ecrire("prenom", "Léa"));
+    EXPECT_NE(lire(chemin).find("message[en]=Hello"), std::string::npos);
+}
+
+TEST(PreferencesFichier, ValeurMalEchappeeLueTelleQuelle)
+{
+    Dossier d;
+    const std::string chemin = d.chemin + "/preferences.ini";
+    std::ofstream(chemin) << "[preferences]\nvoile=abc\\q\n";
+    EXPECT_EQ(PreferencesFichier(chemin).texte("voile"), "abc\\q");
+}
+
+TEST(PreferencesFichier, EcrivainsSimultanesSansPerte)
+{
+    // Chaque écrivain relit, change sa clé et réécrit : sans le verrou, des clés se perdent.
+    Dossier d;
+    const std::string chemin = d.chemin + "/preferences.ini";
+    constexpr int ecrivains = 6, ecritures = 25;
+    std::vector<std::thread> fils;
+    for (int e = 0; e < ecrivains; ++e) {
+        fils.emplace_back([&, e] {
+            PreferencesFichier p(chemin);
+            for (int i = 0; i < ecritures; ++i)
+                EXPECT_TRUE(p.ecrire("cle" + std::to_string(e) + "_" + std::to_string(i), "v"));
+        });
+    }
+    for (auto& f : fils) f.join();
+    PreferencesFichier p(chemin);
+    int trouvees = 0;
+    for (int e = 0; e < ecrivains; ++e)
+        for (int i = 0; i < ecritures; ++i)
+            trouvees += p.texte("cle" + std::to_string(e) + "_" + std::to_string(i)).has_value();
+    EXPECT_EQ(trouvees, ecrivains * ecritures);
 }
