@@ -9,7 +9,7 @@ import unittest
 
 from fauxfilemaker import (IDENTIFIANT, PYTHON, FIXTURE, FauxFileMaker, argument_exec, attendre,
                           ecrire_entree)
-from outils import LIGNE_JOURNAL
+from outils import LIGNE_JOURNAL, BusSourd
 
 PILOTE = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "fixtures", "pilote-filemaker")
 
@@ -26,10 +26,12 @@ class Reponse:
         return [m.group(2) for m in map(LIGNE_JOURNAL.match, self.erreur.splitlines()) if m]
 
 
-def pilote(*arguments, delai=10, sans_bus=False):
+def pilote(*arguments, delai=10, sans_bus=False, bus=None):
     env = dict(os.environ)
     if sans_bus:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if bus:
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus
     debut = time.monotonic()
     p = subprocess.run([PILOTE, *arguments], capture_output=True, timeout=delai, env=env)
     return Reponse(p, time.monotonic() - debut)
@@ -110,6 +112,17 @@ class Marche(MondeFileMaker):
                 r = pilote(operation, sans_bus=sans_bus)
                 self.assertEqual((r.statut, r.lignes, r.journal), (0, lignes, []), (operation, sans_bus))
                 self.assertLess(r.duree, 2.0)
+
+    def test_bus_sourd(self):
+        # Un bus qui accepte la connexion et ne répond jamais : comme sans bus, en un temps borné.
+        self.installer()
+        with BusSourd() as adresse:
+            attendus = {"lancees": [], "pret": ["non"], "quitter": [], "activer": []}
+            for operation, lignes in attendus.items():
+                with self.subTest(operation):
+                    r = pilote(operation, bus=adresse)
+                    self.assertEqual((r.statut, r.lignes, r.journal), (0, lignes, []))
+                    self.assertLess(r.duree, 3.0)
 
     def test_demarrage_cache_en_marche_puis_pret(self):
         fm = self.installer(delai=1.5)

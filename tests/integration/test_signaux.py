@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from outils import TestPavoix, pavoix
+from outils import BusSourd, TestPavoix, pavoix
 from test_trousseau import chercher, stocker, vider
 
 AVIS = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "tests", "outils", "pavoix-avis")
@@ -166,6 +166,17 @@ class SansBus(TestPavoix):
                 r = pavoix(verbe, sans_bus=True)
                 self.assertLess(time.monotonic() - debut, 1.0)
                 self.verifier(r, reponse, statut)
+
+    def test_bus_sourd(self):
+        # Le bus accepte la connexion et ne répond jamais : mêmes réponses, jamais d'attente sans fin.
+        with BusSourd() as adresse:
+            for verbe, reponse, statut in [("fermer", "OK", 0), ("code-refuse", "OK", 0),
+                                           ("code", "ERREUR absent", 1), ("enroler", "ERREUR trousseau", 1)]:
+                with self.subTest(verbe=verbe):
+                    debut = time.monotonic()
+                    r = pavoix(verbe, env={"DBUS_SESSION_BUS_ADDRESS": adresse})
+                    self.assertLess(time.monotonic() - debut, 6.0)
+                    self.verifier(r, reponse, statut)
 
 
 if __name__ == "__main__":

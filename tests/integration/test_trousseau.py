@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from outils import TestPavoix, pavoix
+from outils import BusSourd, TestPavoix, pavoix
 
 SERVICE = "fr.Norvane.Ormiane.Pavoix"
 TICKET = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "tests", "outils", "pavoix-ticket")
@@ -299,6 +299,10 @@ class JamaisBloque(BusPrive):
     def test_sans_service(self):
         adresse = self.bus_prive()
         self.cas(2.0, env={"DBUS_SESSION_BUS_ADDRESS": adresse})
+
+    def test_bus_sourd(self):
+        with BusSourd() as adresse:
+            self.cas(6.0, env={"DBUS_SESSION_BUS_ADDRESS": adresse})
 
     def test_service_muet(self):
         adresse = self.bus_prive()
