@@ -2,6 +2,7 @@
 démarrage caché, ouverture de la solution, arrêt et activation, avec le faux FileMaker."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -230,6 +231,24 @@ class Ouverture(MondeFileMaker):
         self.assertTrue(attendre(lambda: lancees() == [pid]))
         time.sleep(0.5)
         self.assertEqual(fm.adresses(), [adresse, adresse])
+
+    def test_les_enfants_n_heritent_pas_de_sigpipe_ignore(self):
+        # Le pilote ignore SIGPIPE comme pavoix ; une application lancée doit trouver la
+        # disposition par défaut (sinon une écriture dans un tube fermé ne la tue plus).
+        sortie = os.path.join(self.racine, "sigign")
+        script = f"while read cle valeur; do [ \"$cle\" = SigIgn: ] && echo $valeur > {sortie}.t; done" \
+                 f" < /proc/$$/status; mv {sortie}.t {sortie}"
+        chemin = os.path.join(self.maison, "applications", IDENTIFIANT + ".desktop")
+        for operation in (("ouvrir", chemin), ("prelancer", "1", chemin)):
+            with self.subTest(operation[0]):
+                if os.path.exists(sortie):
+                    os.remove(sortie)
+                ecrire_entree(chemin, " ".join(map(argument_exec, ["/bin/sh", "-c", script])) + " %u", "20.0")
+                self.assertEqual(pilote(*operation).statut, 0)
+                self.assertTrue(attendre(lambda: os.path.exists(sortie)), "la sonde a écrit")
+                with open(sortie) as f:
+                    ignores = int(f.read().strip(), 16)
+                self.assertFalse(ignores & (1 << (signal.SIGPIPE - 1)), f"SigIgn {ignores:016x}")
 
     def test_entree_inutilisable(self):
         cas = [
