@@ -1,8 +1,10 @@
 """Outils des tests d'intégration : lancer le vrai binaire dans le monde privé."""
 import os
 import re
+import socket
 import subprocess
 import tempfile
+import threading
 import unittest
 
 PAVOIX = os.environ.get("PAVOIX", "build/pavoix")
@@ -79,3 +81,39 @@ def bibliotheques_chargees(*arguments, env=None):
             with open(os.path.join(dossier, nom), encoding="utf-8", errors="replace") as f:
                 texte += f.read()
     return texte
+
+
+class BusSourd:
+    """Une adresse de bus qui accepte les connexions et ne répond jamais (pas même à la
+    poignée de main) :
+
+        with BusSourd() as adresse:
+            pavoix("fermer", env={"DBUS_SESSION_BUS_ADDRESS": adresse})
+    """
+
+    def __enter__(self):
+        self.dossier = tempfile.TemporaryDirectory()
+        chemin = os.path.join(self.dossier.name, "bus")
+        self.ecoute = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.ecoute.bind(chemin)
+        self.ecoute.listen(64)
+        self.connexions = []
+        self.fil = threading.Thread(target=self._accepter, daemon=True)
+        self.fil.start()
+        return "unix:path=" + chemin
+
+    def _accepter(self):
+        while True:
+            try:
+                connexion, _ = self.ecoute.accept()
+            except OSError:
+                return
+            self.connexions.append(connexion)  # gardée ouverte, jamais lue
+
+    def __exit__(self, *_):
+        self.ecoute.shutdown(socket.SHUT_RDWR)
+        self.ecoute.close()
+        self.fil.join(timeout=5)
+        for connexion in self.connexions:
+            connexion.close()
+        self.dossier.cleanup()

@@ -2,6 +2,7 @@
 démarrage caché, ouverture de la solution, arrêt et activation, avec le faux FileMaker."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -9,7 +10,7 @@ import unittest
 
 from fauxfilemaker import (IDENTIFIANT, PYTHON, FIXTURE, FauxFileMaker, argument_exec, attendre,
                           ecrire_entree)
-from outils import LIGNE_JOURNAL
+from outils import LIGNE_JOURNAL, BusSourd
 
 PILOTE = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "fixtures", "pilote-filemaker")
 
@@ -26,10 +27,12 @@ class Reponse:
         return [m.group(2) for m in map(LIGNE_JOURNAL.match, self.erreur.splitlines()) if m]
 
 
-def pilote(*arguments, delai=10, sans_bus=False):
+def pilote(*arguments, delai=10, sans_bus=False, bus=None):
     env = dict(os.environ)
     if sans_bus:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if bus:
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus
     debut = time.monotonic()
     p = subprocess.run([PILOTE, *arguments], capture_output=True, timeout=delai, env=env)
     return Reponse(p, time.monotonic() - debut)
@@ -110,6 +113,17 @@ class Marche(MondeFileMaker):
                 r = pilote(operation, sans_bus=sans_bus)
                 self.assertEqual((r.statut, r.lignes, r.journal), (0, lignes, []), (operation, sans_bus))
                 self.assertLess(r.duree, 2.0)
+
+    def test_bus_sourd(self):
+        # Un bus qui accepte la connexion et ne répond jamais : comme sans bus, en un temps borné.
+        self.installer()
+        with BusSourd() as adresse:
+            attendus = {"lancees": [], "pret": ["non"], "quitter": [], "activer": []}
+            for operation, lignes in attendus.items():
+                with self.subTest(operation):
+                    r = pilote(operation, bus=adresse)
+                    self.assertEqual((r.statut, r.lignes, r.journal), (0, lignes, []))
+                    self.assertLess(r.duree, 3.0)
 
     def test_demarrage_cache_en_marche_puis_pret(self):
         fm = self.installer(delai=1.5)
@@ -217,6 +231,24 @@ class Ouverture(MondeFileMaker):
         self.assertTrue(attendre(lambda: lancees() == [pid]))
         time.sleep(0.5)
         self.assertEqual(fm.adresses(), [adresse, adresse])
+
+    def test_les_enfants_n_heritent_pas_de_sigpipe_ignore(self):
+        # Le pilote ignore SIGPIPE comme pavoix ; une application lancée doit trouver la
+        # disposition par défaut (sinon une écriture dans un tube fermé ne la tue plus).
+        sortie = os.path.join(self.racine, "sigign")
+        script = f"while read cle valeur; do [ \"$cle\" = SigIgn: ] && echo $valeur > {sortie}.t; done" \
+                 f" < /proc/$$/status; mv {sortie}.t {sortie}"
+        chemin = os.path.join(self.maison, "applications", IDENTIFIANT + ".desktop")
+        for operation in (("ouvrir", chemin), ("prelancer", "1", chemin)):
+            with self.subTest(operation[0]):
+                if os.path.exists(sortie):
+                    os.remove(sortie)
+                ecrire_entree(chemin, " ".join(map(argument_exec, ["/bin/sh", "-c", script])) + " %u", "20.0")
+                self.assertEqual(pilote(*operation).statut, 0)
+                self.assertTrue(attendre(lambda: os.path.exists(sortie)), "la sonde a écrit")
+                with open(sortie) as f:
+                    ignores = int(f.read().strip(), 16)
+                self.assertFalse(ignores & (1 << (signal.SIGPIPE - 1)), f"SigIgn {ignores:016x}")
 
     def test_entree_inutilisable(self):
         cas = [

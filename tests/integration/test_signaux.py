@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from outils import TestPavoix, pavoix
+from outils import BusSourd, TestPavoix, dossier_config, effacer_preferences, pavoix
 from test_trousseau import chercher, stocker, vider
 
 AVIS = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "tests", "outils", "pavoix-avis")
@@ -35,6 +35,17 @@ class Observateur:
 def emettre(*arguments):
     subprocess.run(["gdbus", "emit", "--session", "--object-path", "/fr/Norvane/Ormiane/Pavoix",
                     "--signal", "fr.Norvane.Ormiane.Pavoix.Avis", *arguments], check=True, timeout=10)
+
+
+def prenom_retenu():
+    """La valeur de la clé prenom des préférences, ou None ; échoue si elle y est deux fois."""
+    try:
+        with open(os.path.join(dossier_config(), "preferences.ini"), encoding="utf-8") as f:
+            valeurs = [l[len("prenom="):] for l in f.read().splitlines() if l.startswith("prenom=")]
+    except FileNotFoundError:
+        return None
+    assert len(valeurs) <= 1, valeurs
+    return valeurs[0] if valeurs else None
 
 
 class Avis(TestPavoix):
@@ -143,6 +154,30 @@ class Prouver(TestPavoix):
                 self.assertNotIn(jeton, r.erreur)
                 self.assertIsNone(chercher("ticket"))
 
+    def test_prouver_retient_le_prenom(self):
+        effacer_preferences()
+        pavoix("enroler")
+        self.assertIsNone(prenom_retenu())
+        t = int(time.time())
+        cas = [
+            (["--prenom", "Léa"], "Léa"),
+            (["--prenom", ""], "Léa"),      # vide : le précédent reste
+            (["--prenom"], "Léa"),          # sans valeur
+            ([], "Léa"),
+            (["--prenom", "Zoé"], "Zoé"),
+        ]
+        for arguments, attendu in cas:
+            with self.subTest(arguments=arguments):
+                stocker("ticket", f"refus {t}")
+                self.verifier(pavoix("prouver", *arguments), "ERREUR annule", 1)
+                self.assertEqual(prenom_retenu(), attendu)
+
+    def test_prouver_sans_jeton_ne_retient_pas_le_prenom(self):
+        effacer_preferences()
+        stocker("ticket", f"ok {int(time.time())}")
+        self.verifier(pavoix("prouver", "--prenom", "Léa"), "ERREUR absent", 1)
+        self.assertIsNone(prenom_retenu())
+
     def test_prouver_sans_jeton(self):
         stocker("ticket", f"ok {int(time.time())}")
         self.verifier(pavoix("prouver"), "ERREUR absent", 1)
@@ -166,6 +201,17 @@ class SansBus(TestPavoix):
                 r = pavoix(verbe, sans_bus=True)
                 self.assertLess(time.monotonic() - debut, 1.0)
                 self.verifier(r, reponse, statut)
+
+    def test_bus_sourd(self):
+        # Le bus accepte la connexion et ne répond jamais : mêmes réponses, jamais d'attente sans fin.
+        with BusSourd() as adresse:
+            for verbe, reponse, statut in [("fermer", "OK", 0), ("code-refuse", "OK", 0),
+                                           ("code", "ERREUR absent", 1), ("enroler", "ERREUR trousseau", 1)]:
+                with self.subTest(verbe=verbe):
+                    debut = time.monotonic()
+                    r = pavoix(verbe, env={"DBUS_SESSION_BUS_ADDRESS": adresse})
+                    self.assertLess(time.monotonic() - debut, 6.0)
+                    self.verifier(r, reponse, statut)
 
 
 if __name__ == "__main__":

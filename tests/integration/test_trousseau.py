@@ -1,5 +1,6 @@
 """Le trousseau : jeton de l'appareil, ticket et leurs verbes, contre le vrai trousseau du monde."""
 import hashlib
+import json
 import os
 import re
 import subprocess
@@ -7,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from outils import TestPavoix, pavoix
+from outils import BusSourd, TestPavoix, pavoix
 
 SERVICE = "fr.Norvane.Ormiane.Pavoix"
 TICKET = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "tests", "outils", "pavoix-ticket")
@@ -123,6 +124,26 @@ class Jeton(TestPavoix):
         self.assertEqual(chercher("jeton-appareil", service="autre.service"), "à un autre")
         self.assertEqual(chercher("autre-compte"), "à nous mais pas ce compte")
 
+    def test_le_jeton_ne_passe_jamais_en_clair_sur_le_bus(self):
+        temoin = subprocess.Popen(["dbus-monitor", "--session"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        try:
+            self.assertTrue(temoin.stdout.readline(), "le témoin écoute")
+            jeton = pavoix("enroler").reponse[3:]
+            self.assertRegex(jeton, HEX64)
+            empreinte = pavoix("empreinte")
+            self.assertEqual(empreinte.reponse, "OK " + hashlib.sha256(jeton.encode()).hexdigest())
+            time.sleep(0.3)
+        finally:
+            temoin.terminate()
+            trace = temoin.communicate(timeout=10)[0]
+        # Le témoin a bien vu l'échange : la session chiffrée, l'ajout et la lecture.
+        self.assertIn('string "dh-ietf1024-sha256-aes128-cbc-pkcs7"', trace)
+        for methode in ("CreateItem", "GetSecret"):
+            self.assertIn("member=" + methode, trace)
+        self.assertNotIn(jeton, trace)
+        self.assertNotIn(jeton[:16], trace)
+
     def test_prenom(self):
         dossier = os.path.join(os.environ["XDG_CONFIG_HOME"], SERVICE)
         chemin = os.path.join(dossier, "preferences.ini")
@@ -221,8 +242,8 @@ class Ticket(TestPavoix):
                 self.assertIsNone(chercher("ticket"))
 
 
-class JamaisBloque(TestPavoix):
-    """Sans bus, sans service ou devant un service muet : les réponses d'échec, vite."""
+class BusPrive(TestPavoix):
+    """Un bus de session à part, hors du monde, pour y mettre un service choisi."""
 
     def setUp(self):
         self.dossier = tempfile.TemporaryDirectory()
@@ -230,12 +251,16 @@ class JamaisBloque(TestPavoix):
         self.muet = None
 
     def tearDown(self):
+        self.arreter()
+        self.dossier.cleanup()
+
+    def arreter(self):
         for p in (self.muet, self.bus):
             if p:
                 p.terminate()
                 p.wait(timeout=10)
                 p.stdout.close()
-        self.dossier.cleanup()
+        self.muet = self.bus = None
 
     def bus_prive(self):
         """Un bus de session sans aucun service activable."""
@@ -250,6 +275,10 @@ class JamaisBloque(TestPavoix):
         self.bus = subprocess.Popen(["dbus-daemon", "--config-file", config, "--nofork", "--print-address"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return self.bus.stdout.readline().decode().strip()
+
+
+class JamaisBloque(BusPrive):
+    """Sans bus, sans service ou devant un service muet : les réponses d'échec, vite."""
 
     def mesurer(self, attendu, *arguments, **options):
         debut = time.monotonic()
@@ -271,6 +300,10 @@ class JamaisBloque(TestPavoix):
         adresse = self.bus_prive()
         self.cas(2.0, env={"DBUS_SESSION_BUS_ADDRESS": adresse})
 
+    def test_bus_sourd(self):
+        with BusSourd() as adresse:
+            self.cas(6.0, env={"DBUS_SESSION_BUS_ADDRESS": adresse})
+
     def test_service_muet(self):
         adresse = self.bus_prive()
         # Prend le nom du service et ne répond jamais.
@@ -284,6 +317,44 @@ class JamaisBloque(TestPavoix):
             stdout=subprocess.PIPE)
         self.assertEqual(self.muet.stdout.readline().strip(), b"pret")
         self.cas(8.0, env={"DBUS_SESSION_BUS_ADDRESS": adresse})
+
+
+FACTICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "secrets_factice.py")
+
+
+class SessionEnClair(BusPrive):
+    """Un service qui refuse l'échange de clés et n'offre que "plain" : aucune valeur ne part."""
+
+    def test_session_en_clair_refusee(self):
+        ligne = "trousseau : le service n'offre qu'une session non chiffrée (plain), refusée"
+        cas = [
+            # (la recherche trouve un élément, verbe, réponse attendue)
+            (False, "enroler", "ERREUR trousseau"),
+            (True, "enroler", "ERREUR trousseau"),
+            (True, "empreinte", "ERREUR absent"),
+        ]
+        for element, verbe, attendu in cas:
+            with self.subTest(element=element, verbe=verbe):
+                try:
+                    adresse = self.bus_prive()
+                    appels = os.path.join(self.dossier.name, f"appels-{element}-{verbe}")
+                    self.muet = subprocess.Popen(
+                        ["/usr/bin/python3", FACTICE, adresse, appels] + (["--element"] if element else []),
+                        stdout=subprocess.PIPE)
+                    self.assertEqual(self.muet.stdout.readline().strip(), b"pret")
+                    r = pavoix(verbe, env={"DBUS_SESSION_BUS_ADDRESS": adresse})
+                    self.verifier(r, attendu, 1)
+                    with open(appels, encoding="utf-8") as f:
+                        recus = [json.loads(l) for l in f]
+                    methodes = [m for m, _ in recus]
+                    # La session en clair a bien été proposée (sinon le test ne prouve rien)…
+                    self.assertIn(["OpenSession", ["plain"]], recus)
+                    # …mais aucune valeur n'a circulé dans un sens ou dans l'autre.
+                    for interdite in ("CreateItem", "SetSecret", "GetSecret"):
+                        self.assertNotIn(interdite, methodes, recus)
+                    self.assertEqual(r.journal.count(ligne), 1, r.erreur)
+                finally:
+                    self.arreter()
 
 
 if __name__ == "__main__":

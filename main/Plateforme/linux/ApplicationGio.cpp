@@ -1,5 +1,7 @@
 #include "Plateforme/linux/ApplicationGio.h"
 
+#include "Plateforme/linux/BusBorne.h"
+
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -137,15 +139,13 @@ struct Proprietaire {
 };
 
 // Le propriétaire du nom sur le bus de session, quand c'est un processus de l'utilisateur.
-std::optional<Proprietaire> proprietaireDuNom(const std::string& nom)
+std::optional<Proprietaire> proprietaireDuNom(GDBusConnection* bus, const std::string& nom)
 {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus) return std::nullopt;
     GVariant* reponse = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetConnectionCredentials", g_variant_new("(s)", nom.c_str()), G_VARIANT_TYPE("(a{sv})"),
         G_DBUS_CALL_FLAGS_NONE, delaiBusMs, nullptr, nullptr);
-    g_object_unref(bus);
     if (!reponse) return std::nullopt;  // pas de propriétaire (ou bus muet)
 
     guint32 pid = 0, uid = G_MAXUINT32;
@@ -167,6 +167,21 @@ void detacher(gpointer) { (void)::setsid(); }
 }  // namespace
 
 ApplicationGio::ApplicationGio(std::string identifiant) : identifiant_(std::move(identifiant)) {}
+
+ApplicationGio::~ApplicationGio()
+{
+    if (bus_) g_object_unref(bus_);
+}
+
+GDBusConnection* ApplicationGio::bus()
+{
+    // Une seule tentative, bornée : un bus absent ou muet ne retient pas chaque appel.
+    if (!busEssaye_) {
+        busEssaye_ = true;
+        bus_ = busDeSession(delaiBusMs);
+    }
+    return bus_;
+}
 
 std::vector<std::string> ApplicationGio::copies()
 {
@@ -212,7 +227,7 @@ std::vector<ApplicationExterne::Lancee> ApplicationGio::lancees()
         }
         ::closedir(proc);
     }
-    if (const auto p = proprietaireDuNom(identifiant_)) {
+    if (const auto p = proprietaireDuNom(bus(), identifiant_)) {
         const auto listee = [&](int pid) {
             return std::any_of(liste.begin(), liste.end(), [&](const Lancee& l) { return l.pid == pid; });
         };
@@ -223,7 +238,7 @@ std::vector<ApplicationExterne::Lancee> ApplicationGio::lancees()
 
 bool ApplicationGio::lancementFini(const Lancee& lancee)
 {
-    const auto p = proprietaireDuNom(identifiant_);
+    const auto p = proprietaireDuNom(bus(), identifiant_);
     return p && (p->pid == lancee.pid || p->copie == lancee.pid);
 }
 
@@ -257,7 +272,7 @@ bool ApplicationGio::ouvrir(const std::string& copie, const std::string& adresse
 
 void ApplicationGio::quitter(const Lancee& lancee)
 {
-    const auto p = proprietaireDuNom(identifiant_);
+    const auto p = proprietaireDuNom(bus(), identifiant_);
     if (estCopieLancee(lancee.pid, identifiant_ + ".desktop") || (p && p->pid == lancee.pid))
         (void)::kill(lancee.pid, SIGTERM);
     // Une copie lancée par un script intermédiaire : le processus qui tient le nom pour elle.
@@ -266,8 +281,8 @@ void ApplicationGio::quitter(const Lancee& lancee)
 
 void ApplicationGio::activer()
 {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) return;
+    GDBusConnection* connexion = bus();
+    if (!connexion) return;
     // Chemin d'objet de GApplication : l'identifiant, '.' devenus '/' et '-' devenus '_'.
     std::string chemin = "/" + identifiant_;
     std::replace(chemin.begin(), chemin.end(), '.', '/');
@@ -275,10 +290,9 @@ void ApplicationGio::activer()
     if (g_variant_is_object_path(chemin.c_str())) {
         GVariant* plateforme = g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
         // Sans réponse attendue : une application muette ou absente ne retient pas le lanceur.
-        g_dbus_connection_call(bus, identifiant_.c_str(), chemin.c_str(), "org.freedesktop.Application",
+        g_dbus_connection_call(connexion, identifiant_.c_str(), chemin.c_str(), "org.freedesktop.Application",
                                "Activate", g_variant_new_tuple(&plateforme, 1), nullptr,
                                G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
-        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        (void)vider(connexion, delaiBusMs);
     }
-    g_object_unref(bus);
 }

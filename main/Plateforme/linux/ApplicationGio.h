@@ -24,13 +24,20 @@
 //   appartient.
 // - Activer : org.freedesktop.Application.Activate sur le nom, sans activation automatique
 //   par le bus ; rien quand le nom n'a pas de propriétaire ou que l'interface n'existe pas.
+// - Bus de session : pris une fois, en une seconde au plus (un bus muet ou absent compte
+//   comme l'absence de propriétaire) ; chaque appel y est borné à une seconde.
 #pragma once
 
 #include "Plateforme/ApplicationExterne.h"
 
+typedef struct _GDBusConnection GDBusConnection;
+
 class ApplicationGio final : public ApplicationExterne {
 public:
     explicit ApplicationGio(std::string identifiant);
+    ~ApplicationGio() override;
+    ApplicationGio(const ApplicationGio&) = delete;
+    ApplicationGio& operator=(const ApplicationGio&) = delete;
 
     std::vector<std::string> copies() override;
     std::string version(const std::string& copie) override;
@@ -43,6 +50,9 @@ public:
 
 private:
     bool lancer(const std::string& copie, const char* adresse);
+    GDBusConnection* bus();
 
     std::string identifiant_;
+    GDBusConnection* bus_ = nullptr;
+    bool busEssaye_ = false;
 };

@@ -1,29 +1,13 @@
 #include "Plateforme/linux/CentreAvisDBus.h"
 
+#include "Plateforme/linux/BusBorne.h"
+
 #include "main/Journal.h"
 #include "main/Processus.h"
 
 #include <gio/gio.h>
 
 namespace {
-struct Attente {
-    GDBusConnection* bus = nullptr;
-    bool fini = false;
-};
-
-void recu(GObject*, GAsyncResult* resultat, gpointer donnees)
-{
-    auto* attente = static_cast<Attente*>(donnees);
-    attente->bus = g_bus_get_finish(resultat, nullptr);
-    attente->fini = true;
-}
-
-gboolean marquer(gpointer drapeau)
-{
-    *static_cast<bool*>(drapeau) = true;
-    return G_SOURCE_REMOVE;
-}
-
 void relayer(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer donnees)
 {
     (*static_cast<std::function<void()>*>(donnees))();
@@ -44,30 +28,14 @@ GDBusConnection* CentreAvisDBus::bus()
     if (essaye_) return bus_;
     essaye_ = true;
     // Connexion bornée dans le temps : un bus qui ne répond pas ne retient aucun verbe.
-    // Si elle n'aboutit pas à temps, l'attente est abandonnée à son rappel tardif.
-    GMainContext* contexte = g_main_context_new();
-    g_main_context_push_thread_default(contexte);
-    auto* attente = new Attente;
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, recu, attente);
-    bool echu = false;
-    GSource* minuteur = g_timeout_source_new(static_cast<guint>(delaiBus_ * 1000));
-    g_source_set_callback(minuteur, marquer, &echu, nullptr);
-    g_source_attach(minuteur, contexte);
-    while (!attente->fini && !echu) g_main_context_iteration(contexte, TRUE);
-    g_source_destroy(minuteur);
-    g_source_unref(minuteur);
-    g_main_context_pop_thread_default(contexte);
-    if (attente->fini) {
-        bus_ = attente->bus;
-        delete attente;
-    }
-    g_main_context_unref(contexte);
+    bus_ = busDeSession(static_cast<int>(delaiBus_ * 1000));
     if (!bus_) return nullptr;
 
-    g_dbus_connection_set_exit_on_close(bus_, FALSE);
-    // Les avis postés juste avant la fin du processus partent quand même.
+    // Les avis postés juste avant la fin du processus partent quand même, sans que la fin
+    // n'attende plus d'un délai un bus qui ne lit plus.
     GDBusConnection* connexion = bus_;
-    avantLaFin([connexion] { g_dbus_connection_flush_sync(connexion, nullptr, nullptr); });
+    const int delaiMs = static_cast<int>(delaiBus_ * 1000);
+    avantLaFin([connexion, delaiMs] { (void)vider(connexion, delaiMs); });
     return bus_;
 }
 

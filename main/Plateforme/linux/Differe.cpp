@@ -49,6 +49,7 @@ const FonctionsSecret* fonctionsSecret()
         prendre(f.serviceOpen, "secret_service_open");
         prendre(f.serviceOpenFinish, "secret_service_open_finish");
         prendre(f.cheminSession, "secret_service_get_session_dbus_path");
+        prendre(f.algorithmesSession, "secret_service_get_session_algorithms");
         prendre(f.encoder, "secret_service_encode_dbus_secret");
         prendre(f.decoder, "secret_service_decode_dbus_secret");
         prendre(f.valeurNouvelle, "secret_value_new");

@@ -24,6 +24,7 @@ struct FonctionsSecret {
     decltype(&::secret_service_open) serviceOpen;
     decltype(&::secret_service_open_finish) serviceOpenFinish;
     decltype(&::secret_service_get_session_dbus_path) cheminSession;
+    decltype(&::secret_service_get_session_algorithms) algorithmesSession;
     decltype(&::secret_service_encode_dbus_secret) encoder;
     decltype(&::secret_service_decode_dbus_secret) decoder;
     decltype(&::secret_value_new) valeurNouvelle;

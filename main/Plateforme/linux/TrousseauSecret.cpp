@@ -1,6 +1,7 @@
 #include "Plateforme/linux/TrousseauSecret.h"
 
 #include "Plateforme/linux/Differe.h"
+#include "main/Journal.h"
 
 #include <cstring>
 #include <string>
@@ -14,6 +15,9 @@ constexpr const char* interfaceElement = "org.freedesktop.Secret.Item";
 constexpr const char* interfaceInvite = "org.freedesktop.Secret.Prompt";
 constexpr const char* collectionParDefaut = "/org/freedesktop/secrets/aliases/default";
 constexpr const char* sansInvite = "/";
+// La seule session acceptée : les valeurs passent chiffrées sur le bus. libsecret se
+// rabat sur "plain" (valeurs en clair) quand le service refuse celle-ci.
+constexpr const char* algorithmeChiffre = "dh-ietf1024-sha256-aes128-cbc-pkcs7";
 
 // Après une échéance manquée, les opérations suivantes échouent aussitôt pendant ce temps :
 // un verbe qui enchaîne plusieurs opérations reste borné par une seule échéance.
@@ -121,6 +125,7 @@ struct TrousseauSecret::Liaison {
     GDBusConnection* bus = nullptr;
     SecretService* service = nullptr;  // porte la session chiffrée
     gint64 injoignableJusqua = 0;
+    bool sessionRefusee = false;  // le service n'offre pas de session chiffrée
 
     ~Liaison()
     {
@@ -222,7 +227,7 @@ public:
     {
         if (l_.service) return l_.service;
         const FonctionsSecret* secret = fonctionsSecret();
-        if (!secret) {
+        if (!secret || l_.sessionRefusee) {
             statut = StatutTrousseau::echec;
             return nullptr;
         }
@@ -248,6 +253,17 @@ public:
         // session à l'appelant.
         if (g_dbus_proxy_get_connection(G_DBUS_PROXY(service)) != l_.bus ||
             !secret->cheminSession(service)) {
+            g_object_unref(service);
+            statut = StatutTrousseau::echec;
+            return nullptr;
+        }
+        // Une session en clair ferait passer les valeurs lisibles par tout témoin du bus :
+        // refusée avant qu'aucune valeur ne parte.
+        const gchar* algorithme = secret->algorithmesSession(service);
+        if (!algorithme || std::strcmp(algorithme, algorithmeChiffre) != 0) {
+            noter(std::string("trousseau : le service n'offre qu'une session non chiffrée (") +
+                  (algorithme ? algorithme : "?") + "), refusée");
+            l_.sessionRefusee = true;
             g_object_unref(service);
             statut = StatutTrousseau::echec;
             return nullptr;

@@ -4,7 +4,9 @@
 // Les appels passent par GDBus, sur un contexte privé et avec une échéance par opération :
 // rien ne bloque au-delà, même sans bus, sans service, ou devant un service muet. libsecret
 // ne sert qu'à la session chiffrée (échange de clés, chiffrement des valeurs sur le bus) ;
-// la session n'est ouverte que lorsqu'une valeur doit passer.
+// la session n'est ouverte que lorsqu'une valeur doit passer. Un service qui n'accepte que
+// la session en clair ("plain") est refusé : statut echec pour toute opération qui ferait
+// passer une valeur, une seule ligne de journal (jamais la valeur).
 //
 // Correspondances : un élément de l'API porte les attributs "service" et "account" ; la
 // référence d'un élément est son chemin d'objet ; un élément d'une collection verrouillée
