@@ -293,9 +293,11 @@ class MiseAJour(TestPavoix):
                 self.assertIn(f"mise à jour : libpavoix-maj n'a pas démarré ({raison})", r.journal)
 
     def test_installation_impossible_ancien_programme_garde(self):
-        # Un obstacle à la place du fichier temporaire : vrai même pour root.
+        # Un dossier à la place d'un fichier à remplacer : vrai même pour root, refusé avant
+        # qu'un seul fichier ne change.
         prefixe = self.installer(self.http("nouvelle.xml"))
-        obstacle = os.path.join(prefixe, "bin", ".pavoix.maj-nouveau")
+        obstacle = os.path.join(prefixe, "lib", "pavoix", "libpavoix-carte.so")
+        os.remove(obstacle)
         os.makedirs(os.path.join(obstacle, "plein"))
         r = self.pavoix(prefixe, "maj")
         self.verifier(r, f"OK prete 9.9.9 ({self.nouvelle})", 0)
