@@ -285,6 +285,7 @@ class MiseAJour(TestPavoix):
             (self.installer(self.http("nouvelle.xml"), ClePubliqueMaj="abc"), "clé publique illisible"),
             (self.installer("http://maj.exemple.invalid/flux.xml"),
              "adresse de flux refusée (http: hors de la boucle locale)"),
+            (self.installer(""), "pas d'adresse de flux"),  # clé présente, valeur vide
         ]
         for prefixe, raison in cas:
             with self.subTest(raison=raison):
