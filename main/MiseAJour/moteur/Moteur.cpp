@@ -171,7 +171,8 @@ void verifier(const Demande& d, const Rappels& r)
         [&] {
             recu = 0;
             return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
-        });
+        },
+        d.adresseFlux);
     const bool ecrit = ::fsync(fd) == 0;
     ::close(fd);
     if (transfert.issue == Transfert::Issue::tropLong)
