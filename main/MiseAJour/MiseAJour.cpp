@@ -34,8 +34,8 @@ std::string MiseAJour::version(const InfoPaquet& info)
 void MiseAJour::verifier()
 {
     if (controleur_) return;
-    const auto flux = info_.valeur(InfoPaquet::cleFlux);
-    if (!flux || flux->empty()) {
+    // Seule la présence de la clé compte : une adresse vide est refusée par le cadre.
+    if (!info_.valeur(InfoPaquet::cleFlux)) {
         noter("mise à jour : pas d'adresse de flux, rien à vérifier");
         finir("erreur flux-absent");
         return;

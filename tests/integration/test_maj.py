@@ -58,6 +58,21 @@ class Site(http.server.SimpleHTTPRequestHandler):
             return self.rediriger(f"/redirige/{n - 1}" if n > 1 else "/a-jour.xml")
         if self.path == "/ailleurs":
             return self.rediriger("http://maj.exemple.invalid/a-jour.xml")
+        if self.path == "/vers-fichier":
+            return self.rediriger("file:///etc/hostname")
+        if self.path.startswith("/vers/"):
+            return self.rediriger("/" + self.path[len("/vers/"):])
+        if self.path == "/enorme-sans-longueur":  # ni Content-Length ni fin avant 2 Mio
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                for _ in range(64):
+                    self.wfile.write(b"<" * 32768)
+            except OSError:
+                pass
+            self.close_connection = True
+            return None
         if self.path == "/muet":
             time.sleep(40)
             return None
@@ -114,6 +129,9 @@ class MiseAJour(TestPavoix):
         cls.ecrire_flux("tronquee.xml", [cls.avec(cls.pub_bonne, adresse="tronquee.tar.gz")])
         ancienne = cls.publication("ancienne.tar.gz", cls.cle)
         cls.ecrire_flux("ancienne.xml", [cls.avec(ancienne, version=cls.nouvelle, affichee="9.9.9")])
+        cls.ecrire_flux("archive-redirigee.xml", [cls.avec(cls.pub_bonne, adresse="vers/nouvelle.tar.gz")])
+        with open(os.path.join(cls.site, "enorme.xml"), "wb") as f:  # servi avec sa longueur
+            f.write(b"<flux>" + b" " * (1 << 20) + b"</flux>")
         with open(os.path.join(cls.site, "mal-forme.xml"), "w", encoding="utf-8") as f:
             f.write("<flux>\n  <publication version='2'\n</flux>\n")
 
@@ -244,6 +262,15 @@ class MiseAJour(TestPavoix):
                 # Et la vérification suivante le trouve à jour.
                 self.verifier(self.pavoix(prefixe, "maj"), "OK a-jour", 0)
 
+    def test_archive_redirigee(self):
+        prefixe = self.installer(self.http("archive-redirigee.xml"))
+        texte = f"9.9.9 ({self.nouvelle})"
+        r = self.pavoix(prefixe, "maj")
+        self.verifier(r, "OK prete " + texte, 0)
+        self.assertIn(f"mise à jour : version {texte} installée", r.journal)
+        self.verifier(self.pavoix(prefixe, "version"), "OK " + texte, 0)
+        self.assertEqual(self.restes(prefixe), [])
+
     def test_echecs_rien_installe(self):
         cas = [
             ("mauvaise-signature.xml", "ERREUR signature invalide"),
@@ -253,6 +280,9 @@ class MiseAJour(TestPavoix):
             ("absent.xml", "ERREUR flux injoignable (réponse HTTP 404)"),
             ("redirige/9", "ERREUR flux injoignable (trop de redirections)"),
             ("ailleurs", "ERREUR flux injoignable (adresse refusée (http: hors de la boucle locale))"),
+            ("vers-fichier", "ERREUR flux injoignable (adresse refusée (file: non permis ici))"),
+            ("enorme.xml", "ERREUR flux trop long"),
+            ("enorme-sans-longueur", "ERREUR flux trop long"),
         ]
         for flux, reponse in cas:
             with self.subTest(flux=flux):
@@ -285,6 +315,7 @@ class MiseAJour(TestPavoix):
             (self.installer(self.http("nouvelle.xml"), ClePubliqueMaj="abc"), "clé publique illisible"),
             (self.installer("http://maj.exemple.invalid/flux.xml"),
              "adresse de flux refusée (http: hors de la boucle locale)"),
+            (self.installer(""), "pas d'adresse de flux"),  # clé présente, valeur vide
         ]
         for prefixe, raison in cas:
             with self.subTest(raison=raison):
@@ -293,9 +324,11 @@ class MiseAJour(TestPavoix):
                 self.assertIn(f"mise à jour : libpavoix-maj n'a pas démarré ({raison})", r.journal)
 
     def test_installation_impossible_ancien_programme_garde(self):
-        # Un obstacle à la place du fichier temporaire : vrai même pour root.
+        # Un dossier à la place d'un fichier à remplacer : vrai même pour root, refusé avant
+        # qu'un seul fichier ne change.
         prefixe = self.installer(self.http("nouvelle.xml"))
-        obstacle = os.path.join(prefixe, "bin", ".pavoix.maj-nouveau")
+        obstacle = os.path.join(prefixe, "lib", "pavoix", "libpavoix-carte.so")
+        os.remove(obstacle)
         os.makedirs(os.path.join(obstacle, "plein"))
         r = self.pavoix(prefixe, "maj")
         self.verifier(r, f"OK prete 9.9.9 ({self.nouvelle})", 0)

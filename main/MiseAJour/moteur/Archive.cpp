@@ -1,5 +1,7 @@
 #include "MiseAJour/moteur/Archive.h"
 
+#include "MiseAJour/moteur/Texte.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -83,7 +85,7 @@ std::optional<std::string> extraireArchive(const std::string& archive, const std
 
     std::uint64_t total = 0;
     size_t entrees = 0;
-    bool executable = false, info = false;
+    bool executable = false, info = false, carte = false, moduleMaj = false;
     std::vector<char> tampon(1 << 16);
     for (;;) {
         archive_entry* entree = nullptr;
@@ -96,7 +98,7 @@ std::optional<std::string> extraireArchive(const std::string& archive, const std
         if (!nom || (type != AE_IFREG && type != AE_IFDIR))
             return std::string("archive refusée (entrée qui n'est ni un fichier ni un dossier)");
         const auto chemin = cheminAdmis(nom, type == AE_IFDIR);
-        if (!chemin) return "archive refusée (entrée « " + std::string(nom) + " »)";
+        if (!chemin) return "archive refusée (entrée « " + ligneSure(nom, 100) + " »)";
 
         // Les dossiers parents d'abord : une archive n'est pas tenue de les lister.
         const auto parties = morceaux(*chemin);
@@ -128,9 +130,14 @@ std::optional<std::string> extraireArchive(const std::string& archive, const std
         if (echec) return echec;
         if (*chemin == "bin/pavoix") executable = true;
         if (*chemin == "share/pavoix/Info") info = true;
+        if (*chemin == "lib/pavoix/libpavoix-carte.so") carte = true;
+        if (*chemin == "lib/pavoix/libpavoix-maj.so") moduleMaj = true;
     }
+    // L'exécutable et ses modules forment une seule publication : jamais l'un sans les autres.
     if (!executable) return std::string("archive incomplète (bin/pavoix manque)");
     if (!info) return std::string("archive incomplète (share/pavoix/Info manque)");
+    if (!carte) return std::string("archive incomplète (lib/pavoix/libpavoix-carte.so manque)");
+    if (!moduleMaj) return std::string("archive incomplète (lib/pavoix/libpavoix-maj.so manque)");
     return std::nullopt;
 }
 

@@ -3,8 +3,8 @@
 //
 // extraireArchive(archive, dossier) : extrait dans `dossier` (existant, vide) ; seuls des
 // fichiers ordinaires et des dossiers sous ces trois emplacements sont admis (ni lien, ni
-// chemin absolu, ni « .. », ni entrée en double) ; bin/pavoix et share/pavoix/Info sont
-// exigés. Les fichiers de bin/ et lib/ sont exécutables (0755), les autres 0644.
+// chemin absolu, ni « .. », ni entrée en double) ; bin/pavoix, share/pavoix/Info et les deux
+// modules lib/pavoix/libpavoix-carte.so et lib/pavoix/libpavoix-maj.so sont exigés. Les fichiers de bin/ et lib/ sont exécutables (0755), les autres 0644.
 // Rend rien en cas de succès, sinon la description de l'erreur (le dossier peut alors
 // contenir une partie de l'arbre : à l'appelant de le retirer).
 #pragma once

@@ -1,6 +1,7 @@
 // Les deux fonctions exportées du module : tout le reste y est caché.
 #include "MiseAJour/moteur/ModuleMaj.h"
 #include "MiseAJour/moteur/Moteur.h"
+#include "MiseAJour/moteur/Texte.h"
 
 #include <curl/curl.h>
 
@@ -14,19 +15,22 @@ void copier(const std::string& texte, char* erreur, size_t taille)
     if (erreur && taille > 0) std::snprintf(erreur, taille, "%s", texte.c_str());
 }
 
+// Dernier filet avant le programme : toute description tient sur une ligne bornée.
+std::string ligne(const std::string& t) { return ligneSure(t, 300); }
+
 Moteur::Rappels traduire(const PavoixMajRappels r)
 {
     Moteur::Rappels m;
-    m.noter = [r](const std::string& t) { r.noter(r.contexte, t.c_str()); };
+    m.noter = [r](const std::string& t) { r.noter(r.contexte, ligne(t).c_str()); };
     m.trouvee = [r](const Flux::Publication& p) { r.trouvee(r.contexte, p.affichee.c_str(), p.version.c_str()); };
-    m.aucune = [r](long code, const std::string& t) { r.aucune(r.contexte, code, t.c_str()); };
+    m.aucune = [r](long code, const std::string& t) { r.aucune(r.contexte, code, ligne(t).c_str()); };
     m.prete = [r](const Flux::Publication& p, const std::string& dossier) {
         r.prete(r.contexte, p.affichee.c_str(), p.version.c_str(), dossier.c_str());
     };
     m.echecTelechargement = [r](const Flux::Publication& p, long code, const std::string& t) {
-        r.echec_telechargement(r.contexte, p.affichee.c_str(), p.version.c_str(), code, t.c_str());
+        r.echec_telechargement(r.contexte, p.affichee.c_str(), p.version.c_str(), code, ligne(t).c_str());
     };
-    m.abandon = [r](long code, const std::string& t) { r.abandon(r.contexte, code, t.c_str()); };
+    m.abandon = [r](long code, const std::string& t) { r.abandon(r.contexte, code, ligne(t).c_str()); };
     return m;
 }
 }  // namespace

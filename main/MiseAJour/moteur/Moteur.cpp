@@ -4,6 +4,7 @@
 #include "MiseAJour/moteur/Base64.h"
 #include "MiseAJour/moteur/ModuleMaj.h"
 #include "MiseAJour/moteur/Signature.h"
+#include "MiseAJour/moteur/Texte.h"
 #include "MiseAJour/moteur/Transfert.h"
 #include "Plateforme/InfoPaquet.h"
 
@@ -39,11 +40,13 @@ void retirerRestes(const std::string& parent)
 struct Preparation {
     std::string dossier;
     bool garder = false;
-    ~Preparation()
+    void retirer()
     {
         std::error_code e;
         if (!garder && !dossier.empty()) fs::remove_all(dossier, e);
+        dossier.clear();
     }
+    ~Preparation() { retirer(); }
 };
 
 std::optional<std::string> creerPreparation(const std::string& parent, Preparation& preparation)
@@ -83,8 +86,10 @@ std::optional<std::string> versionDeLArchive(const std::string& arbre, const Flu
         gchar* affichee = g_key_file_get_string(cles, InfoPaquet::groupeFichier, InfoPaquet::cleVersionCourte, nullptr);
         const std::string v = version ? version : "?";
         const std::string a = affichee ? affichee : "?";
+        // Valeurs signées mais venues d'ailleurs : une ligne, bornée, dans la description.
         if (v != p.version || a != p.affichee)
-            erreur = "archive de la version " + a + " (" + v + "), pas " + p.affichee + " (" + p.version + ")";
+            erreur = "archive de la version " + ligneSure(a, 64) + " (" + ligneSure(v, 64) + "), pas " + p.affichee + " ("
+                     + p.version + ")";
         g_free(version);
         g_free(affichee);
     }
@@ -144,9 +149,18 @@ void verifier(const Demande& d, const Rappels& r)
     Preparation preparation;
     if (auto erreur = creerPreparation(d.dossierPreparation, preparation))
         return r.abandon(PAVOIX_MAJ_PREPARATION, *erreur);
+    // Le dossier est retiré avant de rapporter l'échec : le processus peut finir aussitôt après.
+    auto abandonner = [&](long code, const std::string& description) {
+        preparation.retirer();
+        r.abandon(code, description);
+    };
+    auto echouer = [&](long code, const std::string& description) {
+        preparation.retirer();
+        echecTelechargement(code, description);
+    };
     const std::string archive = preparation.dossier + "/archive";
     const int fd = ::open(archive.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return r.abandon(PAVOIX_MAJ_PREPARATION, "archive : " + std::string(std::strerror(errno)));
+    if (fd < 0) return abandonner(PAVOIX_MAJ_PREPARATION, "archive : " + std::string(std::strerror(errno)));
     std::uint64_t recu = 0;
     const auto transfert = Transfert::transferer(
         *adresse, fluxLocal, p->longueur, delaiArchive,
@@ -157,26 +171,27 @@ void verifier(const Demande& d, const Rappels& r)
         [&] {
             recu = 0;
             return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
-        });
+        },
+        d.adresseFlux);
     const bool ecrit = ::fsync(fd) == 0;
     ::close(fd);
     if (transfert.issue == Transfert::Issue::tropLong)
-        return echecTelechargement(PAVOIX_MAJ_TRONQUE, "archive plus longue qu'annoncée");
+        return echouer(PAVOIX_MAJ_TRONQUE, "archive plus longue qu'annoncée");
     if (transfert.issue == Transfert::Issue::refuse)
-        return echecTelechargement(PAVOIX_MAJ_TELECHARGEMENT, transfert.description);
+        return echouer(PAVOIX_MAJ_TELECHARGEMENT, transfert.description);
     if (transfert.issue != Transfert::Issue::reussi && recu > 0 && recu < p->longueur)
-        return echecTelechargement(PAVOIX_MAJ_TRONQUE, "téléchargement tronqué");
+        return echouer(PAVOIX_MAJ_TRONQUE, "téléchargement tronqué");
     if (transfert.issue != Transfert::Issue::reussi)
-        return echecTelechargement(PAVOIX_MAJ_TELECHARGEMENT, "téléchargement échoué (" + transfert.description + ")");
-    if (!ecrit) return r.abandon(PAVOIX_MAJ_PREPARATION, "archive : écriture impossible");
-    if (recu != p->longueur) return echecTelechargement(PAVOIX_MAJ_TRONQUE, "téléchargement tronqué");
+        return echouer(PAVOIX_MAJ_TELECHARGEMENT, "téléchargement échoué (" + transfert.description + ")");
+    if (!ecrit) return abandonner(PAVOIX_MAJ_PREPARATION, "archive : écriture impossible");
+    if (recu != p->longueur) return echouer(PAVOIX_MAJ_TRONQUE, "téléchargement tronqué");
 
-    if (!archiveSignee(archive, *p, d.clePublique)) return r.abandon(PAVOIX_MAJ_SIGNATURE, "signature invalide");
+    if (!archiveSignee(archive, *p, d.clePublique)) return abandonner(PAVOIX_MAJ_SIGNATURE, "signature invalide");
     r.noter("mise à jour : archive " + p->affichee + " (" + p->version + ") vérifiée");
     // L'arbre s'extrait à côté de l'archive : aucun chemin admis ne s'appelle « archive ».
-    if (auto erreur = Archive::extraireArchive(archive, preparation.dossier)) return r.abandon(PAVOIX_MAJ_ARCHIVE, *erreur);
+    if (auto erreur = Archive::extraireArchive(archive, preparation.dossier)) return abandonner(PAVOIX_MAJ_ARCHIVE, *erreur);
     ::unlink(archive.c_str());
-    if (auto erreur = versionDeLArchive(preparation.dossier, *p)) return r.abandon(PAVOIX_MAJ_VERSION, *erreur);
+    if (auto erreur = versionDeLArchive(preparation.dossier, *p)) return abandonner(PAVOIX_MAJ_VERSION, *erreur);
     preparation.garder = true;
     r.prete(*p, preparation.dossier);
 }

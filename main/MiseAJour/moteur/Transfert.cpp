@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace Transfert {
@@ -66,6 +68,23 @@ std::string decrire(CURLcode code)
 
 }  // namespace
 
+bool surLaBoucleLocale(const std::string& adresse)
+{
+    Adresse a;
+    if (curl_url_set(a.url.get(), CURLUPART_URL, adresse.c_str(), 0) != CURLUE_OK) return false;
+    return boucleLocale(a.partie(CURLUPART_HOST).value_or(""));
+}
+
+std::optional<std::string> adresseRefusee(const std::string& adresse, bool fichierPermis,
+                                          const std::string& origine)
+{
+    if (auto raison = adresseRefusee(adresse, fichierPermis)) return raison;
+    // Une adresse distante ne mène jamais vers un service local de la machine.
+    if (!origine.empty() && adresse.rfind("http:", 0) == 0 && !surLaBoucleLocale(origine))
+        return std::string("http: local depuis une adresse distante");
+    return std::nullopt;
+}
+
 std::optional<std::string> adresseRefusee(const std::string& adresse, bool fichierPermis)
 {
     Adresse a;
@@ -93,12 +112,19 @@ std::optional<std::string> resoudre(const std::string& base, const std::string& 
 
 Resultat transferer(const std::string& adresse, bool fichierPermis, std::uint64_t borne, long delaiTotal,
                     const std::function<bool(const char*, size_t)>& recevoir,
-                    const std::function<bool()>& recommencer)
+                    const std::function<bool()>& recommencer, const std::string& origine)
 {
+    using Horloge = std::chrono::steady_clock;
+    const auto echeance = Horloge::now() + std::chrono::seconds(delaiTotal);  // pour tous les sauts
+    const std::string& source = origine.empty() ? adresse : origine;
     std::string courante = adresse;
     bool fichier = fichierPermis;
     for (int redirections = 0;; ++redirections) {
-        if (auto raison = adresseRefusee(courante, fichier)) return {Issue::refuse, "adresse refusée (" + *raison + ")", courante};
+        if (auto raison = adresseRefusee(courante, fichier, source))
+            return {Issue::refuse, "adresse refusée (" + *raison + ")", courante};
+        const long reste = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(echeance - Horloge::now()).count());
+        if (reste <= 0) return {Issue::echoue, decrire(CURLE_OPERATION_TIMEDOUT), courante};
         Adresse a;
         curl_url_set(a.url.get(), CURLUPART_URL, courante.c_str(), 0);
         const std::string schema = a.partie(CURLUPART_SCHEME).value_or("");
@@ -110,8 +136,8 @@ Resultat transferer(const std::string& adresse, bool fichierPermis, std::uint64_
         curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, schema.c_str());
         curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, delaiConnexion);
-        curl_easy_setopt(c.get(), CURLOPT_TIMEOUT, delaiTotal);
+        curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, std::min(delaiConnexion * 1000, reste));
+        curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, reste);
         curl_easy_setopt(c.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(borne));
         curl_easy_setopt(c.get(), CURLOPT_USERAGENT, "Pavoix");
         curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, ecrire);

@@ -6,7 +6,9 @@
 // - resoudre(base, adresse) : l'adresse absolue (relative à base), ou rien.
 // - transferer(...) : envoie les octets reçus à `recevoir`, repart de zéro (via
 //   `recommencer`) à chaque redirection ; échoue au-delà de `borne` octets, après
-//   `delaiTotal` secondes ou 10 s sans connexion. Une réponse HTTP autre que 200 est un échec.
+//   `delaiTotal` secondes pour l'ensemble des sauts ou 10 s sans connexion. Une réponse HTTP
+//   autre que 200 est un échec. `origine` (par défaut l'adresse elle-même) : l'adresse d'où
+//   vient la chaîne (le flux, pour son archive), qui décide si http: local est permis.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +29,13 @@ struct Resultat {
 };
 
 std::optional<std::string> adresseRefusee(const std::string& adresse, bool fichierPermis);
+// De même pour un saut dont la chaîne est partie de `origine` : http: (boucle locale) n'est
+// permis que si `origine` était elle-même sur la boucle locale.
+std::optional<std::string> adresseRefusee(const std::string& adresse, bool fichierPermis,
+                                          const std::string& origine);
 std::optional<std::string> resoudre(const std::string& base, const std::string& adresse);
 
 Resultat transferer(const std::string& adresse, bool fichierPermis, std::uint64_t borne, long delaiTotal,
                     const std::function<bool(const char*, size_t)>& recevoir,
-                    const std::function<bool()>& recommencer);
+                    const std::function<bool()>& recommencer, const std::string& origine = {});
 }  // namespace Transfert

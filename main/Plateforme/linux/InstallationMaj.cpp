@@ -1,12 +1,16 @@
 #include "Plateforme/linux/InstallationMaj.h"
 
+#include "Plateforme/InfoPaquet.h"
 #include "main/Emplacements.h"
 #include "main/Journal.h"
+#include "main/Versions.h"
 
 #include <glib.h>
 
 #include <cerrno>
 #include <climits>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +18,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -40,7 +46,33 @@ std::string base(const std::string& chemin)
     return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
 }
 
-std::string temporaire(const std::string& cible) { return parent(cible) + "/." + base(cible) + ".maj-nouveau"; }
+// Le début du nom de tout temporaire d'une cible ; le reste est propre au processus, pour que
+// deux installations (même sans verrou, par une ancienne version) n'écrivent jamais le même.
+std::string prefixeTemporaire(const std::string& cible) { return "." + base(cible) + ".maj-nouveau"; }
+
+std::string temporaire(const std::string& cible)
+{
+    char suffixe[32];
+    std::snprintf(suffixe, sizeof suffixe, "-%ld-%08x", static_cast<long>(::getpid()), g_random_int());
+    return parent(cible) + "/" + prefixeTemporaire(cible) + suffixe;
+}
+
+bool estTemporaireDe(const std::string& temp, const std::string& cible)
+{
+    return parent(temp) == parent(cible) && base(temp).rfind(prefixeTemporaire(cible), 0) == 0
+           && base(temp).find('/') == std::string::npos;
+}
+
+// Les temporaires laissés à côté d'une cible par une tentative morte avant son plan. Seulement
+// sous le verrou, après l'achèvement de tout plan : aucun n'est alors attendu par personne.
+void retirerVieuxTemporaires(const std::string& cible)
+{
+    std::error_code e;
+    const std::string debut = prefixeTemporaire(cible);
+    for (const auto& entree : fs::directory_iterator(parent(cible), e)) {
+        if (entree.path().filename().string().rfind(debut, 0) == 0) ::unlink(entree.path().c_str());
+    }
+}
 
 std::string normal(const std::string& chemin)
 {
@@ -62,6 +94,32 @@ void synchroniserDossier(const std::string& dossier)
     ::fsync(fd);
     ::close(fd);
 }
+
+// Le verrou des installations d'un préfixe, tenu par ce processus tant que l'objet vit.
+struct Verrou {
+    int fd = -1;
+    ~Verrou()
+    {
+        if (fd >= 0) ::close(fd);  // rend le verrou
+    }
+
+    // Rien si le verrou est pris, sinon la raison ; attend au plus attenteVerrou secondes.
+    std::optional<std::string> prendre(const std::string& dossierModules)
+    {
+        const std::string chemin = dossierModules + "/" + nomVerrou;
+        fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Un utilisateur sans droit d'écriture peut encore verrouiller un fichier existant.
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return pourquoi(chemin, errno);
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(attenteVerrou);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return pourquoi(chemin, errno);
+            if (std::chrono::steady_clock::now() >= fin) return std::string("une autre installation est en cours");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+};
 
 // Copie `source` vers `destination` (créée, jamais suivie si c'est un lien), puis fsync.
 int copier(const std::string& source, const std::string& destination, mode_t mode)
@@ -106,7 +164,11 @@ std::optional<std::string> cibleDe(const fs::path& relatif, const Cibles& cibles
 {
     const std::vector<std::string> parties(relatif.begin(), relatif.end());
     if (parties.size() == 2 && parties[0] == "bin" && parties[1] == "pavoix") return cibles.executable;
-    if (parties.size() == 3 && parties[0] == "lib" && parties[1] == "pavoix") return cibles.modules + "/" + parties[2];
+    if (parties.size() == 3 && parties[0] == "lib" && parties[1] == "pavoix") {
+        // Le plan, le verrou et les temporaires de ce dossier ne viennent jamais d'un arbre.
+        if (parties[2].rfind(nomPlan, 0) == 0 || parties[2].front() == '.') return std::nullopt;
+        return cibles.modules + "/" + parties[2];
+    }
     if (parties.size() >= 3 && parties[0] == "share" && parties[1] == "pavoix") {
         std::string chemin = cibles.ressources;
         for (size_t i = 2; i < parties.size(); ++i) {
@@ -156,6 +218,11 @@ std::optional<std::string> preparer(const std::string& arbre, const Cibles& cibl
     }
     if (e) return "arbre préparé illisible (" + e.message() + ")";
     if (fichiers.empty()) return std::string("arbre préparé vide");
+    // Un dossier là où un fichier est attendu ferait échouer son renommage après le plan.
+    for (const auto& [source, cible] : fichiers) {
+        struct stat s {};
+        if (::lstat(cible.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return cible + " est un dossier";
+    }
 
     for (const auto& [source, cible] : fichiers) {
         // Les sous-dossiers des ressources peuvent être nouveaux.
@@ -164,8 +231,8 @@ std::optional<std::string> preparer(const std::string& arbre, const Cibles& cibl
             retirerTemporaires(plan);
             return pourquoi(cible, erreur);
         }
+        retirerVieuxTemporaires(cible);  // preparer tourne sous le verrou d'installer
         const std::string temp = temporaire(cible);
-        ::unlink(temp.c_str());  // reste d'une tentative interrompue
         struct stat s {};
         const mode_t mode = ::stat(source.c_str(), &s) == 0 && (s.st_mode & S_IXUSR) ? 0755 : 0644;
         if (const int erreur = copier(source, temp, mode)) {
@@ -184,7 +251,7 @@ std::optional<std::string> engager(const Plan& plan, const Cibles& cibles)
     for (const auto& [temp, cible] : plan) texte += temp + '\t' + cible + '\n';
     const std::string final = chemin(cibles);
     const std::string temp = final + ".nouveau";
-    ::unlink(temp.c_str());
+    ::unlink(temp.c_str());  // reste d'un processus mort avant son renommage (sous le verrou)
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return pourquoi(temp, errno);
     const bool ecrit = ::write(fd, texte.data(), texte.size()) == static_cast<ssize_t>(texte.size()) && ::fsync(fd) == 0;
@@ -199,33 +266,31 @@ std::optional<std::string> engager(const Plan& plan, const Cibles& cibles)
     return std::nullopt;
 }
 
-std::optional<std::string> appliquer(const Plan& plan, const Cibles& cibles)
+namespace {
+// Renomme chaque temporaire sur sa cible ; rend la première erreur (errno), 0 si tout est fait.
+int renommer(const Plan& plan, std::optional<std::string>& echec)
 {
-    std::optional<std::string> echec;
+    int premiere = 0;
     std::set<std::string> dossiers;
     for (const auto& [temp, cible] : plan) {
-        if (::rename(temp.c_str(), cible.c_str()) != 0 && !echec) echec = pourquoi(cible, errno);
+        if (::rename(temp.c_str(), cible.c_str()) != 0 && !premiere) {
+            premiere = errno;
+            echec = pourquoi(cible, premiere);
+        }
         dossiers.insert(parent(cible));
     }
     for (const auto& d : dossiers) synchroniserDossier(d);
-    if (echec) return echec;  // le plan reste : le prochain démarrage réessaie
-    ::unlink(chemin(cibles).c_str());
-    synchroniserDossier(cibles.modules);
-    return std::nullopt;
+    return premiere;
 }
 
-std::optional<std::string> installer(const std::string& arbre, const Cibles& cibles)
+void retirerPlan(const std::string& dossierModules)
 {
-    Plan plan;
-    if (auto e = preparer(arbre, cibles, plan)) return e;
-    if (auto e = engager(plan, cibles)) {
-        retirerTemporaires(plan);
-        return e;
-    }
-    return appliquer(plan, cibles);
+    ::unlink((dossierModules + "/" + nomPlan).c_str());
+    synchroniserDossier(dossierModules);
 }
 
-bool reprendre(const std::string& dossierModules)
+// Achève le plan de `dossierModules`, verrou tenu. Rend true si un plan a été trouvé.
+bool achever(const std::string& dossierModules)
 {
     const std::string fichier = dossierModules + "/" + nomPlan;
     std::ifstream entree(fichier);
@@ -237,18 +302,84 @@ bool reprendre(const std::string& dossierModules)
         if (tab == std::string::npos) continue;
         std::string temp = ligne.substr(0, tab), cible = ligne.substr(tab + 1);
         // Seuls des temporaires de l'installation, posés à côté de leur cible.
-        if (cible.empty() || cible.front() != '/' || temp != temporaire(cible)) continue;
+        if (cible.empty() || cible.front() != '/' || !estTemporaireDe(temp, cible)) continue;
         plan.emplace_back(std::move(temp), std::move(cible));
     }
     Plan restants;
     for (const auto& paire : plan) {
         if (existe(paire.first)) restants.push_back(paire);
     }
-    Cibles cibles;
-    cibles.modules = dossierModules;
-    if (auto e = appliquer(restants, cibles)) noter("mise à jour : installation interrompue non achevée (" + *e + ")");
-    else noter("mise à jour : installation interrompue achevée");
+    std::optional<std::string> echec;
+    const int erreur = renommer(restants, echec);
+    if (!erreur) {
+        retirerPlan(dossierModules);
+        noter("mise à jour : installation interrompue achevée");
+    } else if (erreur == EACCES || erreur == EPERM || erreur == EROFS) {
+        // Un processus qui a les droits achèvera.
+        noter("mise à jour : installation interrompue non achevée (" + *echec + ")");
+    } else {
+        // Échec qui ne passera pas : ne pas le retenter à chaque démarrage.
+        for (const auto& [temp, cible] : restants) ::unlink(temp.c_str());
+        retirerPlan(dossierModules);
+        noter("mise à jour : installation interrompue abandonnée (" + *echec + ")");
+    }
     return true;
+}
+
+// La version (CFBundleVersion) d'un fichier Info, ou rien.
+std::optional<std::string> versionDe(const std::string& info)
+{
+    GKeyFile* cles = g_key_file_new();
+    std::optional<std::string> version;
+    if (g_key_file_load_from_file(cles, info.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        if (gchar* v = g_key_file_get_string(cles, InfoPaquet::groupeFichier, InfoPaquet::cleVersion, nullptr)) {
+            if (*v) version = v;
+            g_free(v);
+        }
+    }
+    g_key_file_free(cles);
+    return version;
+}
+}  // namespace
+
+std::optional<std::string> appliquer(const Plan& plan, const Cibles& cibles)
+{
+    std::optional<std::string> echec;
+    if (renommer(plan, echec)) return echec;  // le plan reste : le prochain démarrage reprend
+    retirerPlan(cibles.modules);
+    return std::nullopt;
+}
+
+std::optional<std::string> installer(const std::string& arbre, const Cibles& cibles)
+{
+    Verrou verrou;
+    if (auto e = verrou.prendre(cibles.modules)) return e;
+    achever(cibles.modules);  // l'installation qu'un autre a laissée en route, d'abord
+
+    // La version installée a pu changer depuis la préparation : jamais de retour en arrière.
+    const auto nouvelle = versionDe(arbre + "/share/pavoix/Info");
+    if (!nouvelle) return std::string("version de l'arbre préparé inconnue");
+    const auto installee = versionDe(cibles.ressources + "/Info");
+    if (installee && Versions::comparer(*nouvelle, *installee) <= 0) return "déjà en version " + *installee;
+
+    Plan plan;
+    if (auto e = preparer(arbre, cibles, plan)) return e;
+    if (auto e = engager(plan, cibles)) {
+        retirerTemporaires(plan);
+        return e;
+    }
+    return appliquer(plan, cibles);
+}
+
+bool reprendre(const std::string& dossierModules)
+{
+    if (!existe(dossierModules + "/" + nomPlan)) return false;
+    Verrou verrou;
+    if (auto e = verrou.prendre(dossierModules)) {
+        noter("mise à jour : installation interrompue non achevée (" + *e + ")");
+        return true;
+    }
+    return achever(dossierModules);
 }
 
 void reprendreInstallation()

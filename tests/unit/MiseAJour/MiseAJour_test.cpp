@@ -67,8 +67,7 @@ TEST(MiseAJour, Version)
 TEST(MiseAJour, SansAdresseDeFluxLeCadreNeDemarrePas)
 {
     const std::optional<InfoPaquet::Dictionnaire> sansFlux[] = {
-        std::nullopt, InfoPaquet::Dictionnaire{{"CFBundleVersion", "1"}},
-        InfoPaquet::Dictionnaire{{"CFBundleVersion", "1"}, {"AdresseFlux", ""}}};
+        std::nullopt, InfoPaquet::Dictionnaire{{"CFBundleVersion", "1"}}};
     for (const auto& valeurs : sansFlux) {
         Monde m;
         m.info.valeurs = valeurs;
@@ -77,6 +76,19 @@ TEST(MiseAJour, SansAdresseDeFluxLeCadreNeDemarrePas)
         EXPECT_EQ(m.cadre.controleursCrees, 0);
         EXPECT_EQ(m.maj.controleur(), nullptr);
     }
+}
+
+TEST(MiseAJour, AdresseDeFluxVideDemarreLeCadre)
+{
+    // Seule la présence de la clé est vérifiée ici ; c'est le cadre qui refuse l'adresse.
+    Monde m;
+    m.info.valeurs = InfoPaquet::Dictionnaire{{"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"},
+                                              {"AdresseFlux", ""}};
+    m.cadre.echecDemarrage = "pas d'adresse de flux";
+    EXPECT_EQ(journal([&] { m.maj.verifier(); }), Lignes{"mise à jour : cadre-faux n'a pas démarré (pas d'adresse de flux)"});
+    EXPECT_EQ(m.issues, Lignes{"erreur demarrage"});
+    EXPECT_EQ(m.cadre.controleursCrees, 1);
+    EXPECT_EQ(m.cadre.demarrages, 1);
 }
 
 TEST(MiseAJour, DemarrageEchoue)

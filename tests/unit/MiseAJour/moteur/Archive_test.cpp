@@ -78,6 +78,11 @@ TEST(Archive, Refus)
         e.insert(e.end(), plus.begin(), plus.end());
         return e;
     };
+    auto sans = [](const std::string& chemin) {
+        auto e = arbrePublication("1.1.0", "2");
+        std::erase_if(e, [&](const EntreeArchive& x) { return x.chemin == chemin; });
+        return e;
+    };
     struct Cas {
         const char* nom;
         std::string archive;
@@ -95,6 +100,10 @@ TEST(Archive, Refus)
          "archive incomplète (bin/pavoix"},
         {"sans informations", archiveTar({{EntreeArchive::fichier, "bin/pavoix", "p"}}),
          "archive incomplète (share/pavoix/Info"},
+        {"sans module de la carte", archiveTar(sans("lib/pavoix/libpavoix-carte.so")),
+         "archive incomplète (lib/pavoix/libpavoix-carte.so manque)"},
+        {"sans module de mise à jour", archiveTar(sans("lib/pavoix/libpavoix-maj.so")),
+         "archive incomplète (lib/pavoix/libpavoix-maj.so manque)"},
         {"pas une archive", std::string(1000, 'x'), "archive illisible"},
         {"tronquée", archiveTar(avec({{EntreeArchive::fichier, "share/pavoix/gros", std::string(200000, 'z')}}))
                          .substr(0, 300),
@@ -108,6 +117,15 @@ TEST(Archive, Refus)
         ASSERT_TRUE(erreur.has_value());
         EXPECT_EQ(erreur->rfind(c.debutErreur, 0), 0u) << *erreur;
     }
+}
+
+TEST(Archive, NomRefuseRapporteSurUneLigne)
+{
+    DossierTemporaire d;
+    ecrireFichier(d.chemin + "/a.tar.gz", archiveTar({{EntreeArchive::fichier, "share/pavoix/a\nOK prete", "x"}}));
+    const auto erreur = Archive::extraireArchive(d.chemin + "/a.tar.gz", d.chemin);
+    ASSERT_TRUE(erreur.has_value());
+    EXPECT_EQ(*erreur, "archive refusée (entrée « share/pavoix/a?OK prete »)");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct Essai {
     PaireCles cles;
     std::vector<std::string> evenements;
     std::string pret;
+    size_t preparationsAuRapport = 0;  // dossiers de préparation encore là quand l'échec est rapporté
 
     std::string cache() const { return d.chemin + "/cache/maj"; }
 
@@ -47,7 +48,10 @@ struct Essai {
         r.echecTelechargement = [this](const Flux::Publication&, long code, const std::string& t) {
             evenements.push_back("echec " + std::to_string(code) + " " + t);
         };
-        r.abandon = [this](long code, const std::string& t) { evenements.push_back("abandon " + std::to_string(code) + " " + t); };
+        r.abandon = [this](long code, const std::string& t) {
+            evenements.push_back("abandon " + std::to_string(code) + " " + t);
+            preparationsAuRapport = std::max(preparationsAuRapport, preparations());
+        };
         Moteur::verifier(demande(), r);
     }
 
@@ -112,6 +116,9 @@ TEST(Moteur, Issues)
         {"flux mal formé", [](Essai& e) { ecrireFichier(e.d.chemin + "/flux.xml", "<flux>\n<flux/>\n</flux"); },
          {"abandon 2002 flux illisible (XML mal formé, ligne 3)"}},
         {"flux absent", [](Essai&) {}, {"abandon 2001 flux injoignable (fichier introuvable)"}},
+        {"version de l'archive sur deux lignes",
+         [&](Essai& e) { e.publier(archiveTar(arbrePublication("0.9\\nOK prete 9", "0")), "1.1.0", "2"); },
+         {"trouvee 1.1.0 (2)", "abandon 3005 archive de la version 0.9?OK prete 9 (0), pas 1.1.0 (2)"}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -120,6 +127,7 @@ TEST(Moteur, Issues)
         e.verifier();
         EXPECT_EQ(e.evenements, c.attendus);
         EXPECT_EQ(e.preparations(), 0u) << "rien de préparé";
+        EXPECT_EQ(e.preparationsAuRapport, 0u) << "préparation retirée avant le rapport de l'échec";
     }
 }
 

@@ -8,11 +8,15 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string ancienneInfo = "[Info]\nCFBundleVersion=1\n";
+const std::string nouvelleInfo = "[Info]\nCFBundleVersion=2\n";
 
 void ecrire(const std::string& chemin, const std::string& contenu, fs::perms droits = fs::perms(0644))
 {
@@ -42,14 +46,14 @@ struct Installation : testing::Test {
         cibles = {racine + "/prefixe/bin/pavoix", racine + "/prefixe/lib/pavoix", racine + "/prefixe/share/pavoix"};
         ecrire(cibles.executable, "ancien programme", fs::perms(0755));
         ecrire(cibles.modules + "/libpavoix-maj.so", "ancien module", fs::perms(0755));
-        ecrire(cibles.ressources + "/Info", "ancienne info");
+        ecrire(cibles.ressources + "/Info", ancienneInfo);
         ecrire(cibles.ressources + "/Logo.png", "logo inchangé");
 
         arbre = racine + "/arbre";
         ecrire(arbre + "/bin/pavoix", "nouveau programme", fs::perms(0755));
         ecrire(arbre + "/lib/pavoix/libpavoix-maj.so", "nouveau module", fs::perms(0755));
         ecrire(arbre + "/lib/pavoix/libpavoix-carte.so", "nouvelle carte", fs::perms(0755));
-        ecrire(arbre + "/share/pavoix/Info", "nouvelle info");
+        ecrire(arbre + "/share/pavoix/Info", nouvelleInfo);
         ecrire(arbre + "/share/pavoix/pam.d/pavoix", "nouveau pam");
     }
 
@@ -65,7 +69,7 @@ struct Installation : testing::Test {
         return lire(cibles.executable) == "nouveau programme"
                && lire(cibles.modules + "/libpavoix-maj.so") == "nouveau module"
                && lire(cibles.modules + "/libpavoix-carte.so") == "nouvelle carte"
-               && lire(cibles.ressources + "/Info") == "nouvelle info"
+               && lire(cibles.ressources + "/Info") == nouvelleInfo
                && lire(cibles.ressources + "/pam.d/pavoix") == "nouveau pam"
                && lire(cibles.ressources + "/Logo.png") == "logo inchangé";
     }
@@ -75,7 +79,7 @@ struct Installation : testing::Test {
         return lire(cibles.executable) == "ancien programme"
                && lire(cibles.modules + "/libpavoix-maj.so") == "ancien module"
                && !fs::exists(cibles.modules + "/libpavoix-carte.so")
-               && lire(cibles.ressources + "/Info") == "ancienne info";
+               && lire(cibles.ressources + "/Info") == ancienneInfo;
     }
 
     // Ni temporaire ni plan laissés dans le préfixe.
@@ -170,6 +174,10 @@ TEST_F(Installation, ArbreInattenduRefuse)
         {"autre programme", [&] { ecrire(arbre + "/bin/sh", "x"); }, "arbre préparé inattendu (bin/sh)"},
         {"lien", [&] { fs::create_symlink("/etc/passwd", arbre + "/share/pavoix/lien"); },
          "arbre préparé inattendu (share/pavoix/lien)"},
+        {"plan", [&] { ecrire(arbre + "/lib/pavoix/installation-maj", "x"); },
+         "arbre préparé inattendu (lib/pavoix/installation-maj)"},
+        {"verrou", [&] { ecrire(arbre + "/lib/pavoix/.verrou-maj", "x"); },
+         "arbre préparé inattendu (lib/pavoix/.verrou-maj)"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -181,6 +189,151 @@ TEST_F(Installation, ArbreInattenduRefuse)
         EXPECT_EQ(erreur->rfind(c.debutErreur, 0), 0u) << *erreur;
         EXPECT_TRUE(toutAncien());
         EXPECT_TRUE(restes().empty());
+    }
+}
+
+TEST_F(Installation, VersionPasPlusRecenteJamaisInstallee)
+{
+    // La version sur le disque est relue au moment d'installer, pas à la préparation.
+    struct Cas {
+        std::string installee;
+        std::string preparee;
+        const char* erreur;  // nullptr : installée
+    };
+    const Cas cas[] = {
+        {"[Info]\nCFBundleVersion=3\n", nouvelleInfo, "déjà en version 3"},
+        {"[Info]\nCFBundleVersion=2\n", nouvelleInfo, "déjà en version 2"},
+        {"[Info]\nCFBundleVersion=10\n", "[Info]\nCFBundleVersion=9\n", "déjà en version 10"},
+        {nouvelleInfo, "[Info]\nCFBundleShortVersionString=9\n", "version de l'arbre préparé inconnue"},
+        {"[Info]\nCFBundleVersion=1.9\n", nouvelleInfo, nullptr},
+        {"illisible", nouvelleInfo, nullptr},  // rien à comparer : le préfixe n'a pas de version
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.installee + " / " + c.preparee);
+        TearDown();
+        SetUp();
+        ecrire(cibles.ressources + "/Info", c.installee);
+        ecrire(arbre + "/share/pavoix/Info", c.preparee);
+        const auto erreur = InstallationMaj::installer(arbre, cibles);
+        if (c.erreur) {
+            ASSERT_TRUE(erreur);
+            EXPECT_EQ(*erreur, c.erreur);
+            EXPECT_EQ(lire(cibles.executable), "ancien programme");
+            EXPECT_EQ(lire(cibles.ressources + "/Info"), c.installee);
+        } else {
+            ASSERT_FALSE(erreur) << *erreur;
+            EXPECT_EQ(lire(cibles.executable), "nouveau programme");
+        }
+        EXPECT_TRUE(restes().empty());
+    }
+}
+
+TEST_F(Installation, DossierALaPlaceDUnFichierRefuseAvantLePlan)
+{
+    fs::remove(cibles.modules + "/libpavoix-maj.so");
+    fs::create_directories(cibles.modules + "/libpavoix-maj.so/plein");
+    const auto erreur = InstallationMaj::installer(arbre, cibles);
+    ASSERT_TRUE(erreur);
+    EXPECT_EQ(*erreur, cibles.modules + "/libpavoix-maj.so est un dossier");
+    EXPECT_EQ(lire(cibles.executable), "ancien programme");
+    EXPECT_EQ(lire(cibles.ressources + "/Info"), ancienneInfo);
+    EXPECT_TRUE(restes().empty());
+}
+
+TEST_F(Installation, RepriseImpossibleAbandonneeUneFois)
+{
+    InstallationMaj::Plan plan;
+    ASSERT_FALSE(InstallationMaj::preparer(arbre, cibles, plan));
+    ASSERT_FALSE(InstallationMaj::engager(plan, cibles));
+    // Après le plan, un dossier prend la place d'une cible : son renommage ne passera jamais.
+    fs::remove(cibles.ressources + "/Info");
+    fs::create_directories(cibles.ressources + "/Info/plein");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(InstallationMaj::reprendre(cibles.modules));
+    const std::string journal = testing::internal::GetCapturedStderr();
+    EXPECT_NE(journal.find("mise à jour : installation interrompue abandonnée (" + cibles.ressources + "/Info : "),
+              std::string::npos)
+        << journal;
+    EXPECT_TRUE(restes().empty()) << "ni plan ni temporaire laissés";
+    EXPECT_EQ(lire(cibles.executable), "nouveau programme");  // les autres renommages sont faits
+    // Le démarrage suivant n'a plus rien à retenter.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(InstallationMaj::reprendre(cibles.modules));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Installation, PlanLaisseAcheveAvantUneNouvelleInstallation)
+{
+    // Un plan laissé par un processus tué, qui installe un fichier que l'arbre suivant n'a pas.
+    InstallationMaj::Plan plan;
+    ecrire(arbre + "/share/pavoix/seulement-avant", "ajout");
+    ASSERT_FALSE(InstallationMaj::preparer(arbre, cibles, plan));
+    ASSERT_FALSE(InstallationMaj::engager(plan, cibles));
+    fs::remove(arbre + "/share/pavoix/seulement-avant");
+    ecrire(arbre + "/share/pavoix/Info", "[Info]\nCFBundleVersion=3\n");
+    testing::internal::CaptureStderr();
+    const auto erreur = InstallationMaj::installer(arbre, cibles);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("installation interrompue achevée"), std::string::npos);
+    ASSERT_FALSE(erreur) << *erreur;
+    EXPECT_EQ(lire(cibles.ressources + "/seulement-avant"), "ajout");
+    EXPECT_EQ(lire(cibles.ressources + "/Info"), "[Info]\nCFBundleVersion=3\n");
+    EXPECT_TRUE(restes().empty());
+}
+
+TEST_F(Installation, DeuxInstallationsEnMemeTempsFinissentSurUnArbreEntier)
+{
+    // Deux processus, chacun avec son arbre préparé (versions 2 et 3, fichiers assez gros pour
+    // que leurs copies se chevauchent), lâchés ensemble. Quel que soit l'ordre, le préfixe finit
+    // entièrement en version 3 : la 2 passe d'abord puis la 3, ou la 3 d'abord et la 2 refusée.
+    const std::string gros(1 << 18, 'x');
+    const std::string arbre3 = racine + "/arbre3";
+    auto remplir = [&](const std::string& a, const std::string& v) {
+        ecrire(a + "/bin/pavoix", "programme " + v + gros, fs::perms(0755));
+        ecrire(a + "/lib/pavoix/libpavoix-maj.so", "module " + v + gros, fs::perms(0755));
+        ecrire(a + "/lib/pavoix/libpavoix-carte.so", "carte " + v + gros, fs::perms(0755));
+        for (int i = 0; i < 8; ++i) ecrire(a + "/share/pavoix/r" + std::to_string(i), "ressource " + v + gros);
+        ecrire(a + "/share/pavoix/Info", "[Info]\nCFBundleVersion=" + v + "\n");
+    };
+    for (int tour = 0; tour < 10; ++tour) {
+        SCOPED_TRACE(tour);
+        TearDown();
+        SetUp();
+        remplir(arbre, "2");
+        remplir(arbre3, "3");
+        int barriere[2];
+        ASSERT_EQ(::pipe(barriere), 0);
+        pid_t enfants[2];
+        const std::string arbres[2] = {tour % 2 ? arbre : arbre3, tour % 2 ? arbre3 : arbre};
+        for (int i = 0; i < 2; ++i) {
+            enfants[i] = ::fork();
+            ASSERT_GE(enfants[i], 0);
+            if (enfants[i] == 0) {
+                ::close(barriere[1]);
+                char c;
+                while (::read(barriere[0], &c, 1) < 0 && errno == EINTR) {}
+                (void)InstallationMaj::installer(arbres[i], cibles);
+                ::_exit(0);
+            }
+        }
+        ::close(barriere[0]);
+        ::close(barriere[1]);  // lâche les deux en même temps
+        for (const pid_t enfant : enfants) {
+            int statut = 0;
+            ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+            EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+        }
+        // Comparés sans tout afficher : seul le début dit de quelle version est le fichier.
+        auto version3 = [&](const std::string& chemin, const std::string& debut) {
+            const std::string contenu = lire(chemin);
+            EXPECT_TRUE(contenu == debut + " 3" + gros) << chemin << " : " << contenu.substr(0, 12);
+        };
+        version3(cibles.executable, "programme");
+        version3(cibles.modules + "/libpavoix-maj.so", "module");
+        version3(cibles.modules + "/libpavoix-carte.so", "carte");
+        for (int i = 0; i < 8; ++i) version3(cibles.ressources + "/r" + std::to_string(i), "ressource");
+        EXPECT_EQ(lire(cibles.ressources + "/Info"), "[Info]\nCFBundleVersion=3\n");
+        EXPECT_TRUE(restes().empty());
+        if (HasFailure()) break;
     }
 }
 
