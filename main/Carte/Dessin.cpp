@@ -217,6 +217,50 @@ void avecOpacite(cairo_t* cr, double opacite, const std::function<void()>& dessi
     cairo_paint_with_alpha(cr, opacite);
 }
 
+void avecOpacite(cairo_t* cr, double opacite, const Rect& boite, const std::function<void()>& dessin)
+{
+    if (opacite <= 0.001) return;
+    if (opacite >= 0.999) {
+        dessin();
+        return;
+    }
+    const auto pixels = pixelsDe(cr, boite);
+    if (!pixels) {
+        avecOpacite(cr, opacite, dessin);
+        return;
+    }
+    // Une découpe alignée sur les pixels borne le groupe sans rien changer à ce qu'il contient.
+    cairo_save(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, pixels->x, pixels->y, pixels->l, pixels->h);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+    cairo_push_group(cr);
+    dessin();
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, opacite);
+    cairo_restore(cr);
+}
+
+std::optional<Pixels> pixelsDe(cairo_t* cr, const Rect& boite)
+{
+    double xs[4] = {boite.x, boite.x + boite.l, boite.x, boite.x + boite.l};
+    double ys[4] = {boite.y, boite.y, boite.y + boite.h, boite.y + boite.h};
+    for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+    const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+    const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+    if (!(x1 - x0 < 4096 && y1 - y0 < 4096) || !(std::fabs(x0) < 1e6 && std::fabs(y0) < 1e6)) return std::nullopt;
+    Pixels p;
+    p.x = static_cast<int>(std::floor(x0)) - 1;
+    p.y = static_cast<int>(std::floor(y0)) - 1;
+    p.l = static_cast<int>(std::ceil(x1)) + 1 - p.x;
+    p.h = static_cast<int>(std::ceil(y1)) + 1 - p.y;
+    if (p.l <= 0 || p.h <= 0) return std::nullopt;
+    return p;
+}
+
 void echelleAutour(cairo_t* cr, double cx, double cy, double facteur)
 {
     cairo_translate(cr, cx, cy);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 struct Rect {
     double x = 0, y = 0, l = 0, h = 0;
@@ -58,5 +59,15 @@ void disqueFlou(cairo_t* cr, double cx, double cy, double rayon, double sigma, C
 
 // Peint `dessin` dans un groupe puis le compose à l'opacité donnée (rien sous 1/1000).
 void avecOpacite(cairo_t* cr, double opacite, const std::function<void()>& dessin);
+// De même, le groupe borné aux pixels de `boite` (points du repère courant), où tient tout le
+// dessin : le groupe ne couvre pas toute la surface.
+void avecOpacite(cairo_t* cr, double opacite, const Rect& boite, const std::function<void()>& dessin);
+
+// Les pixels entiers de l'appareil qui couvrent `boite`, avec un pixel de plus de chaque côté
+// pour le lissage des bords ; rien si la boîte dépasse 4096 pixels de côté.
+struct Pixels {
+    int x, y, l, h;
+};
+std::optional<Pixels> pixelsDe(cairo_t* cr, const Rect& boite);
 // Échelle autour d'un point.
 void echelleAutour(cairo_t* cr, double cx, double cy, double facteur);

@@ -1,7 +1,10 @@
 #include "Carte/Orbe.h"
 
+#include "Carte/Calque.h"
+#include "Carte/Flou.h"
 #include "Carte/Glyphes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -77,10 +80,23 @@ void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
     cairo_restore(cr);
 }
 
-Orbe::Orbe(const ModeleCarte& m, double t) : apercu_(m.apercu), naissance_(t), etat_(m.etat)
+// Les couches qui ne changent qu'avec la teinte (rouge) ou la transformation, gardées en image ;
+// celles qui tournent ou s'échelonnent à chaque image (halo, arc et sa lueur) gardées dans
+// leur repère local et posées sous la transformation du moment.
+struct Orbe::Caches {
+    ImageLocale halo, degradeArc, lueurArc;
+    Calque piste, allume, noyau, blanc, eclaire, rouge, coche;
+};
+
+Orbe::Orbe(const ModeleCarte& m, double t)
+    : apercu_(m.apercu), naissance_(t), etat_(m.etat), caches_(std::make_unique<Caches>())
 {
     viser(m, t, false);
 }
+
+Orbe::~Orbe() = default;
+
+void Orbe::oublier() { caches_ = std::make_unique<Caches>(); }
 
 void Orbe::suivre(const ModeleCarte& m, double t)
 {
@@ -122,32 +138,56 @@ double Orbe::balayage(double t) const
     return -34 + 68 * Repetition{Animation::avec(Courbe::entreeSortie, 1.9), true, 0}.phase(t - naissance_);
 }
 
+namespace {
+// Résolution des images locales : le pas entier de l'échelle de l'appareil, pour qu'une
+// arrivée ou un départ (échelle 0,9 à 1,06) ne les refasse pas à chaque image.
+double resolutionLocale(cairo_t* cr) { return std::max(1.0, std::ceil(echelleAppareil(cr) - 0.05)); }
+
+void tracerArc(cairo_t* c)
+{
+    cairo_set_line_width(c, 3.5);
+    cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
+    cairo_new_path(c);
+    cairo_arc(c, 0, 0, 132.5 / 2, 0, 0.36 * 2 * pi);
+}
+}  // namespace
+
 void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
 {
+    Caches& k = *caches_;
     const double rouge = echec_.valeur(t);
+    const Cle teinte{rouge};
     const Couleur c0 = Couleurs::melange(Couleurs::vert, Couleurs::alerte, rouge);
     const Couleur c1 = Couleurs::melange(Couleurs::turquoise, Couleurs::refus, rouge);
     const double ecoule = t - naissance_;
     const Rect anneau = Rect::centre(cx, cy, 136, 136);
+    const double resolution = resolutionLocale(cr);
 
-    // 1. Halo.
+    // 1. Halo : son image à l'échelle 1, posée à l'échelle de la respiration.
+    k.halo.preparer(112, resolution, CAIRO_FORMAT_ARGB32, teinte, [&](cairo_t* c) {
+        cairo_pattern_t* halo = cairo_pattern_create_radial(0, 0, 34, 0, 0, 112);
+        cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
+        cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
+        cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
+        sourceMotif(c, halo);
+        cercle(c, 0, 0, 112);
+        cairo_fill(c);
+    });
     cairo_save(cr);
-    echelleAutour(cr, cx, cy, echelleHalo(t));
-    cairo_pattern_t* halo = cairo_pattern_create_radial(cx, cy, 34, cx, cy, 112);
-    cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
-    cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
-    cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
-    sourceMotif(cr, halo);
-    cercle(cr, cx, cy, 112);
-    cairo_fill(cr);
+    cairo_translate(cr, cx, cy);
+    const double s = echelleHalo(t);
+    cairo_scale(cr, s, s);
+    sourceMotif(cr, k.halo.motif());
+    cairo_paint(cr);
     cairo_restore(cr);
 
     // 2. et 3. Ondes d'attente et de succès.
-    avecOpacite(cr, ondes_.valeur(t), [&] {
+    const Rect orbe = Rect::centre(cx, cy, cote + 4, cote + 4);
+    avecOpacite(cr, ondes_.valeur(t), orbe, [&] {
         Onde(c1, 0, apercu_ ? std::optional(0.3) : std::nullopt).dessiner(cr, cx, cy, ecoule);
         Onde(c1, 1.3, apercu_ ? std::optional(0.78) : std::nullopt).dessiner(cr, cx, cy, ecoule);
     });
-    avecOpacite(cr, onde_.valeur(t), [&] {
+    avecOpacite(cr, onde_.valeur(t), orbe, [&] {
         Onde(Couleurs::vert, 0, apercu_ ? std::optional(0.45) : std::nullopt).dessiner(cr, cx, cy, ecoule);
     });
 
@@ -158,49 +198,66 @@ void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
         cercle(c, cx, cy, 68 - 1.75);
         cairo_stroke(c);
     };
-    traitAnneau(cr, 0.3);
+    k.piste.peindre(cr, anneau, teinte, [&](cairo_t* c) { traitAnneau(c, 0.3); });
 
-    // 5. Anneau allumé, avec sa lueur verte.
-    avecOpacite(cr, anneau_.valeur(t), [&] {
-        avecOmbre(cr, anneau, [&](cairo_t* c) { traitAnneau(c, 1); }, Couleurs::vert, 0.9, 16);
-    });
+    // 5. Anneau allumé, avec sa lueur verte (écart type 8 : 25 points de flou autour).
+    k.allume.peindre(cr, anneau.retrait(-26), teinte, [&](cairo_t* c) {
+        avecOmbre(c, anneau, [&](cairo_t* d) { traitAnneau(d, 1); }, Couleurs::vert, 0.9, 16);
+    }, anneau_.valeur(t));
 
-    // 6. L'arc : 36 % du cercle, de la queue transparente à la tête turquoise.
-    avecOpacite(cr, arc_.valeur(t), [&] {
-        auto arc = [&](cairo_t* c) {
-            cairo_save(c);
-            cairo_translate(c, cx, cy);
-            cairo_rotate(c, angleArc(t) * pi / 180);
-            const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
+    // 6. L'arc : 36 % du cercle, de la queue transparente à la tête turquoise. Son dégradé
+    // angulaire et sa lueur (l'alpha du trait, flouté) sont gardés dans le repère de l'arc et
+    // tournent avec lui ; le trait lui-même est tracé net à chaque image.
+    avecOpacite(cr, arc_.valeur(t), Rect::centre(cx, cy, 184, 184), [&] {
+        const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
+        const double sigma = 6;
+        const double resolutionLueur = resolution > 1.5 ? 1 : resolution;  // un pixel par point suffit
+        k.lueurArc.preparer(71 + 3 * sigma + 1, resolutionLueur, CAIRO_FORMAT_A8, {}, [&](cairo_t* c) {
             sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
-            cairo_set_line_width(c, 3.5);
-            cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
-            cairo_new_path(c);
-            cairo_arc(c, 0, 0, 132.5 / 2, 0, 0.36 * 2 * pi);
+            tracerArc(c);
             cairo_stroke(c);
-            cairo_restore(c);
-        };
-        avecOmbre(cr, anneau, arc, c1, 0.9, 12);
+        }, [&](cairo_surface_t* image) { flouter(image, sigma * resolutionLueur); });
+        k.degradeArc.preparer(72, resolution, CAIRO_FORMAT_ARGB32, teinte, [&](cairo_t* c) {
+            sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
+            cairo_paint(c);
+        });
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_rotate(cr, angleArc(t) * pi / 180);
+        source(cr, c1, 0.9);
+        cairo_pattern_t* lueur = k.lueurArc.motif();
+        cairo_mask(cr, lueur);
+        cairo_pattern_destroy(lueur);
+        sourceMotif(cr, k.degradeArc.motif());
+        tracerArc(cr);
+        cairo_stroke(cr);
+        cairo_restore(cr);
     });
 
-    // 8. Noyau, avec son ombre portée.
-    avecOmbre(cr, Rect::centre(cx, cy, 110, 110), [&](cairo_t* c) { disqueSombre(c, cx, cy, 55); },
-              Couleurs::noir, 0.55, 10, 0, 6);
+    // 8. Noyau, avec son ombre portée (écart type 5, 6 points plus bas).
+    k.noyau.peindre(cr, Rect::centre(cx, cy, 158, 158), {}, [&](cairo_t* c) {
+        avecOmbre(c, Rect::centre(cx, cy, 110, 110), [&](cairo_t* d) { disqueSombre(d, cx, cy, 55); },
+                  Couleurs::noir, 0.55, 10, 0, 6);
+    });
 
-    // 9. Glyphe.
-    avecOpacite(cr, empreinte_.valeur(t), [&] {
-        cairo_save(cr);
-        cercle(cr, cx, cy, 55);
-        cairo_clip(cr);
-        source(cr, Couleurs::blanc, 0.26);
-        Glyphes::empreinte(cr, cx, cy, 58);
+    // 9. Glyphe. L'empreinte est découpée au disque du noyau ; ce qui bouge (bande, sa lueur,
+    // ligne de lecture) reste à moins de 55 points du centre, seule l'image fixe porte la découpe.
+    const Rect carre = Rect::centre(cx, cy, 110, 110);
+    avecOpacite(cr, empreinte_.valeur(t), carre, [&] {
+        k.blanc.peindre(cr, carre, {}, [&](cairo_t* c) {
+            cercle(c, cx, cy, 55);
+            cairo_clip(c);
+            source(c, Couleurs::blanc, 0.26);
+            Glyphes::empreinte(c, cx, cy, 58);
+        });
+        k.eclaire.preparer(cr, carre, {}, [&](cairo_t* c) {
+            sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 58, 58), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+            Glyphes::empreinte(c, cx, cy, 58);
+        });
         const double y = balayage(t);
         const Rect bande = Rect::centre(cx, cy + y, 110, 40);
         auto eclaire = [&](cairo_t* c) {
-            cairo_push_group(c);
-            sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 58, 58), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
-            Glyphes::empreinte(c, cx, cy, 58);
-            cairo_pop_group_to_source(c);
+            sourceMotif(c, k.eclaire.motif());
             cairo_pattern_t* masque = degradeVertical(bande, {{0, Couleurs::noir, 0}, {0, Couleurs::noir, 1},
                                                               {0, Couleurs::noir, 1}, {0, Couleurs::noir, 0}});
             cairo_mask(c, masque);
@@ -212,20 +269,21 @@ void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
                                                   {0, Couleurs::turquoise, 0}}));
         capsule(cr, ligne);
         cairo_fill(cr);
-        cairo_restore(cr);
     });
-    avecOpacite(cr, empreinteRouge_.valeur(t), [&] {
-        sourceMotif(cr, degradeVertical(Rect::centre(cx, cy, 56, 56), {{0, Couleurs::alerte}, {0, Couleurs::refus}}));
-        Glyphes::empreinte(cr, cx, cy, 56);
-    });
+    k.rouge.peindre(cr, Rect::centre(cx, cy, 60, 60), {}, [&](cairo_t* c) {
+        sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 56, 56), {{0, Couleurs::alerte}, {0, Couleurs::refus}}));
+        Glyphes::empreinte(c, cx, cy, 56);
+    }, empreinteRouge_.valeur(t));
     const double coche = coche_.valeur(t);
-    avecOpacite(cr, coche, [&] {
+    if (coche > 0.001) {
         cairo_save(cr);
         echelleAutour(cr, cx, cy, 0.2 + 0.8 * coche);
-        avecOmbre(cr, Rect::centre(cx, cy, 46, 46), [&](cairo_t* c) {
-            sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 46, 46), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
-            Glyphes::coche(c, cx, cy, 46);
-        }, Couleurs::vert, 0.7, 10);
+        k.coche.peindre(cr, Rect::centre(cx, cy, 82, 82), {}, [&](cairo_t* c) {
+            avecOmbre(c, Rect::centre(cx, cy, 46, 46), [&](cairo_t* d) {
+                sourceMotif(d, degradeVertical(Rect::centre(cx, cy, 46, 46), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+                Glyphes::coche(d, cx, cy, 46);
+            }, Couleurs::vert, 0.7, 10);
+        }, coche);
         cairo_restore(cr);
-    });
+    }
 }

@@ -477,6 +477,14 @@ void VueConnexion::effacer(double t)
     }
 }
 
+void VueConnexion::oublierImages()
+{
+    if (fond_) cairo_surface_destroy(fond_);
+    fond_ = nullptr;
+    for (const auto& c : centraux_)
+        if (c->orbe) c->orbe->oublier();
+}
+
 bool VueConnexion::anime(double t) const
 {
     if (!vu_.apercu) return true;  // fond, orbe et curseur vivent sans cesse

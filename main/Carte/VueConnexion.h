@@ -90,6 +90,9 @@ public:
 
     // Une animation est en cours : la fenêtre redessine à chaque image.
     bool anime(double t) const;
+    // Oublie les images gardées d'une image à l'autre (fond, couches fixes) : l'image suivante
+    // les refait, identiques. Rend leur mémoire quand la carte est cachée.
+    void oublierImages();
     const Disposition& disposition() const { return disposition_; }
     std::string salutation() const;
 

@@ -1,0 +1,84 @@
+// Calques gardés : ce qui ne bouge pas d'une image à l'autre n'est dessiné qu'une fois.
+//
+// - Calque : un dessin gardé en image alignée sur la grille de pixels de l'appareil, dessiné
+//   avec la transformation courante. Le recomposer donne ce qu'un groupe aurait donné. Il est
+//   refait quand sa clé change (les paramètres du dessin : couleurs, opacités, tailles) ou
+//   quand la transformation change autrement que d'un nombre entier de pixels (arrivée,
+//   secousse, changement d'échelle). Un dessin qui ne dépend que de sa clé et de la
+//   transformation n'est donc jamais servi périmé.
+// - ImageLocale : une image dans un repère local centré sur l'origine, à une résolution donnée,
+//   refaite quand sa clé change et posée ensuite sous n'importe quelle transformation (échelle,
+//   rotation), filtrée en bilinéaire. Pour ce qui est lisse (dégradés, lueurs floues) : le
+//   rééchantillonnage n'y laisse pas de trace visible.
+//
+// Fil principal seulement, comme tout le dessin.
+#pragma once
+
+#include "Carte/Dessin.h"
+
+#include <cairo.h>
+
+#include <functional>
+#include <vector>
+
+// Les paramètres dont dépend un dessin gardé.
+using Cle = std::vector<double>;
+
+class Calque {
+public:
+    Calque() = default;
+    ~Calque();
+    Calque(const Calque&) = delete;
+    Calque& operator=(const Calque&) = delete;
+
+    // Compose `dessin` (borné par `boite`, points du repère courant) à `opacite` ; rien sous
+    // 1/1000 (l'image gardée reste). Trop grand pour une image : dessiné directement.
+    void peindre(cairo_t* cr, const Rect& boite, const Cle& cle, const std::function<void(cairo_t*)>& dessin,
+                 double opacite = 1);
+    // Prépare l'image sans la composer : faux si la boîte ne donne pas d'image raisonnable.
+    bool preparer(cairo_t* cr, const Rect& boite, const Cle& cle, const std::function<void(cairo_t*)>& dessin);
+    // Un motif qui pose l'image préparée à sa place dans le repère où elle a été préparée, y
+    // compris dans un autre contexte de même repère (le calque d'une ombre). À libérer.
+    cairo_pattern_t* motif() const;
+
+    void oublier();
+    int constructions() const { return constructions_; }
+
+private:
+    cairo_surface_t* image_ = nullptr;
+    double lineaire_[4]{};    // partie linéaire de la transformation
+    double reste_[2]{};       // translation moins l'origine : la position sous le pixel
+    Cle cle_;
+    int constructions_ = 0;
+};
+
+class ImageLocale {
+public:
+    ImageLocale() = default;
+    ~ImageLocale();
+    ImageLocale(const ImageLocale&) = delete;
+    ImageLocale& operator=(const ImageLocale&) = delete;
+
+    // L'image du carré [-demiCote, demiCote]² (points) à `resolution` pixels par point,
+    // refaite si la clé, la résolution, la taille ou le format changent ; `dessin` reçoit un
+    // contexte dont l'origine est le centre, en points. `finir` retouche l'image (un flou).
+    void preparer(double demiCote, double resolution, cairo_format_t format, const Cle& cle,
+                  const std::function<void(cairo_t*)>& dessin,
+                  const std::function<void(cairo_surface_t*)>& finir = nullptr);
+    // Un motif qui pose l'image sur le repère courant (origine au centre, en points), filtré
+    // en bilinéaire, transparent au-delà. À libérer.
+    cairo_pattern_t* motif() const;
+
+    void oublier();
+    int constructions() const { return constructions_; }
+
+private:
+    cairo_surface_t* image_ = nullptr;
+    double demiCote_ = 0, resolution_ = 0;
+    cairo_format_t format_ = CAIRO_FORMAT_ARGB32;
+    Cle cle_;
+    int constructions_ = 0;
+};
+
+// Échelle de l'appareil pour la transformation courante (racine du déterminant).
+double echelleAppareil(cairo_t* cr);
