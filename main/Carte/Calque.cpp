@@ -33,6 +33,24 @@ cairo_surface_t* imageVide(cairo_surface_t* ancienne, cairo_format_t format, int
 }
 }  // namespace
 
+// --- Tampon
+
+Tampon::~Tampon()
+{
+    if (image_) cairo_surface_destroy(image_);
+}
+
+cairo_surface_t* Tampon::pret(cairo_format_t format, int l, int h, bool effacer)
+{
+    if (image_ && cairo_image_surface_get_width(image_) == l && cairo_image_surface_get_height(image_) == h
+        && cairo_image_surface_get_format(image_) == format) {
+        if (effacer) image_ = imageVide(image_, format, l, h);
+        return image_;
+    }
+    image_ = imageVide(image_, format, l, h);
+    return image_;
+}
+
 // --- Calque
 
 Calque::~Calque() { oublier(); }

@@ -68,6 +68,10 @@ public:
     // Un motif qui pose l'image sur le repère courant (origine au centre, en points), filtré
     // en bilinéaire, transparent au-delà. À libérer.
     cairo_pattern_t* motif() const;
+    // L'image préparée (nullptr sans image) et sa résolution : pixel (i, j) ↔ point local
+    // ((i + 0,5 − côté / 2) / résolution, (j + 0,5 − côté / 2) / résolution).
+    cairo_surface_t* image() const { return image_; }
+    double resolution() const { return resolution_; }
 
     void oublier();
     int constructions() const { return constructions_; }
@@ -78,6 +82,22 @@ private:
     cairo_format_t format_ = CAIRO_FORMAT_ARGB32;
     Cle cle_;
     int constructions_ = 0;
+};
+
+// Une image de travail réutilisée d'une image de la carte à l'autre.
+class Tampon {
+public:
+    Tampon() = default;
+    ~Tampon();
+    Tampon(const Tampon&) = delete;
+    Tampon& operator=(const Tampon&) = delete;
+
+    // L'image à la taille et au format voulus, effacée si demandé ; nullptr si l'allocation
+    // échoue. À marquer modifiée (cairo_surface_mark_dirty) après une écriture directe.
+    cairo_surface_t* pret(cairo_format_t format, int l, int h, bool effacer);
+
+private:
+    cairo_surface_t* image_ = nullptr;
 };
 
 // Échelle de l'appareil pour la transformation courante (racine du déterminant).

@@ -11,7 +11,13 @@ std::array<Halo, 3> Fond::halos(double t)
     }};
 }
 
-void Fond::dessiner(cairo_t* cr, const Rect& carte, double date) const
+void Fond::oublier()
+{
+    for (ImageLocale& image : halos_) image.oublier();
+    ombre_.oublier();
+}
+
+void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
 {
     const double t = horloge(date);
     cairo_save(cr);
@@ -30,9 +36,20 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date) const
     cairo_scale(c, f, f);
     source(c, {0.027, 0.035, 0.04});
     cairo_paint(c);
-    for (const Halo& halo : halos(t)) {
-        disqueFlou(c, carte.l / 2 + halo.x, carte.h / 2 + halo.y, halo.diametre / 2, rayonFlou / 2, halo.couleur,
-                   halo.opacite);
+    const auto liste = halos(t);
+    for (size_t i = 0; i < liste.size(); ++i) {
+        // Le disque flou, dessiné une fois à la résolution de la petite image, puis posé à sa
+        // place du moment (filtré : la dérive reste continue sous le pixel).
+        const Halo& halo = liste[i];
+        const double rayon = halo.diametre / 2, sigma = rayonFlou / 2;
+        halos_[i].preparer(rayon + 3 * sigma, f, CAIRO_FORMAT_ARGB32,
+                           {halo.couleur.r, halo.couleur.g, halo.couleur.b, halo.opacite, rayon, sigma},
+                           [&](cairo_t* d) { disqueFlou(d, 0, 0, rayon, sigma, halo.couleur, halo.opacite); });
+        cairo_save(c);
+        cairo_translate(c, carte.l / 2 + halo.x, carte.h / 2 + halo.y);
+        sourceMotif(c, halos_[i].motif());
+        cairo_paint(c);
+        cairo_restore(c);
     }
     cairo_destroy(c);
 
@@ -48,8 +65,11 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date) const
     cairo_restore(cr);
     cairo_surface_destroy(petit);
 
-    // L'ombre verticale, à pleine résolution (le bas de la carte reste net).
-    sourceMotif(cr, degradeVertical(carte, {{0, Couleurs::noir, 0.1}, {0, Couleurs::noir, 0}, {0, Couleurs::noir, 0.42}}));
-    cairo_paint(cr);
+    // L'ombre verticale, à pleine résolution (le bas de la carte reste net) : son image est
+    // gardée, la composer revient à la peindre.
+    ombre_.peindre(cr, carte, {carte.x, carte.y, carte.l, carte.h}, [&](cairo_t* d) {
+        sourceMotif(d, degradeVertical(carte, {{0, Couleurs::noir, 0.1}, {0, Couleurs::noir, 0}, {0, Couleurs::noir, 0.42}}));
+        cairo_paint(d);
+    });
     cairo_restore(cr);
 }

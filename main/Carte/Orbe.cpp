@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <numbers>
 
 namespace {
@@ -84,7 +86,8 @@ void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
 // celles qui tournent ou s'échelonnent à chaque image (halo, arc et sa lueur) gardées dans
 // leur repère local et posées sous la transformation du moment.
 struct Orbe::Caches {
-    ImageLocale halo, degradeArc, lueurArc;
+    ImageLocale halo, lueurArc;
+    Tampon couvertureArc, imageArc;
     Calque piste, allume, noyau, blanc, eclaire, rouge, coche;
 };
 
@@ -150,7 +153,115 @@ void tracerArc(cairo_t* c)
     cairo_new_path(c);
     cairo_arc(c, 0, 0, 132.5 / 2, 0, 0.36 * 2 * pi);
 }
+
+uint32_t pixel(double a, double r, double g, double b)
+{
+    auto octet = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+    return octet(a) << 24 | octet(r) << 16 | octet(g) << 8 | octet(b);
+}
 }  // namespace
+
+// L'arc et sa lueur sont composés ensemble dans une image alignée sur les pixels de l'appareil,
+// puis posés d'un coup (comme un groupe). La lueur, l'alpha du trait flouté une fois dans le
+// repère de l'arc, y est rééchantillonnée en bilinéaire sous la rotation du moment ; le trait
+// est tracé net par Cairo et coloré du dégradé angulaire calculé pour chacun de ses pixels.
+// Cairo ferait la même chose avec une source et un masque tournés, mais par son chemin général,
+// pixel par pixel, sur tout le carré de la lueur.
+void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur c0, Couleur c1, double opacite) const
+{
+    if (opacite <= 0.001) return;
+    Caches& k = *caches_;
+    const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
+    const double sigma = 6, rayonLueur = 71 + 3 * sigma + 1;
+    const double resolution = resolutionLocale(cr) > 1.5 ? 1 : resolutionLocale(cr);  // un pixel par point suffit
+    k.lueurArc.preparer(rayonLueur, resolution, CAIRO_FORMAT_A8, {}, [&](cairo_t* c) {
+        sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
+        tracerArc(c);
+        cairo_stroke(c);
+    }, [&](cairo_surface_t* image) { flouter(image, sigma * resolution); });
+    cairo_surface_t* lueur = k.lueurArc.image();
+
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, angle);
+    const auto pixels = pixelsDe(cr, {-rayonLueur, -rayonLueur, 2 * rayonLueur, 2 * rayonLueur});
+    cairo_surface_t* couverture = pixels ? k.couvertureArc.pret(CAIRO_FORMAT_A8, pixels->l, pixels->h, true) : nullptr;
+    cairo_surface_t* image = pixels ? k.imageArc.pret(CAIRO_FORMAT_ARGB32, pixels->l, pixels->h, false) : nullptr;
+    if (!lueur || !couverture || !image) {
+        cairo_restore(cr);
+        return;
+    }
+    // Du repère de l'arc (points, non tourné) aux pixels des images de travail.
+    cairo_matrix_t versImage;
+    cairo_get_matrix(cr, &versImage);
+    versImage.x0 -= pixels->x;
+    versImage.y0 -= pixels->y;
+    cairo_t* c = cairo_create(couverture);
+    cairo_set_matrix(c, &versImage);
+    tracerArc(c);
+    cairo_stroke(c);
+    cairo_destroy(c);
+    cairo_surface_flush(couverture);
+    cairo_surface_flush(image);
+
+    cairo_matrix_t versArc = versImage;
+    cairo_matrix_invert(&versArc);
+    const int cote = cairo_image_surface_get_width(lueur);
+    const int pasLueur = cairo_image_surface_get_stride(lueur);
+    const unsigned char* dl = cairo_image_surface_get_data(lueur);
+    const unsigned char* dc = cairo_image_surface_get_data(couverture);
+    const int pasCouverture = cairo_image_surface_get_stride(couverture);
+    unsigned char* di = cairo_image_surface_get_data(image);
+    const int pasImage = cairo_image_surface_get_stride(image);
+    // Les 256 pixels de la lueur : c1 à 0,9 fois l'alpha flouté.
+    uint32_t teinteLueur[256];
+    for (int v = 0; v < 256; ++v) {
+        const double a = 0.9 * v / 255;
+        teinteLueur[v] = pixel(a, c1.r * a, c1.g * a, c1.b * a);
+    }
+    // Point de la lueur (16.16, centre des pixels) pour le centre du pixel (x, y) d'une ligne.
+    const double r = resolution, demi = cote / 2.0 - 0.5;
+    const double ux = versArc.xx * r, vx = versArc.yx * r;
+    constexpr double un = 65536;
+    for (int y = 0; y < pixels->h; ++y) {
+        double lx = 0.5, ly = y + 0.5;
+        cairo_matrix_transform_point(&versArc, &lx, &ly);
+        auto u = static_cast<int64_t>((lx * r + demi) * un), v = static_cast<int64_t>((ly * r + demi) * un);
+        const auto du = static_cast<int64_t>(ux * un), dv = static_cast<int64_t>(vx * un);
+        auto* ligne = reinterpret_cast<uint32_t*>(di + static_cast<ptrdiff_t>(y) * pasImage);
+        const unsigned char* cv = dc + static_cast<ptrdiff_t>(y) * pasCouverture;
+        for (int x = 0; x < pixels->l; ++x, u += du, v += dv) {
+            const int64_t iu = u >> 16, iv = v >> 16;
+            int g = 0;
+            if (iu >= 0 && iv >= 0 && iu < cote - 1 && iv < cote - 1) {
+                const unsigned char* p = dl + iv * pasLueur + iu;
+                const int fu = static_cast<int>((u >> 8) & 0xff), fv = static_cast<int>((v >> 8) & 0xff);
+                const int haut = p[0] * (256 - fu) + p[1] * fu, bas = p[pasLueur] * (256 - fu) + p[pasLueur + 1] * fu;
+                g = (haut * (256 - fv) + bas * fv + (1 << 15)) >> 16;
+            }
+            if (cv[x] == 0) {
+                ligne[x] = teinteLueur[g];
+                continue;
+            }
+            // Le trait : dégradé angulaire de 0 à 130° (sens horaire depuis 3 heures), borné.
+            double px = x + 0.5, py = y + 0.5;
+            cairo_matrix_transform_point(&versArc, &px, &py);
+            const double pos = std::clamp(std::atan2(py, px) * 180 / pi / 130, 0.0, 1.0);
+            const Couleur couleur = pos <= 0.5 ? c0 : Couleurs::melange(c0, c1, (pos - 0.5) / 0.5);
+            const double aTrait = cv[x] / 255.0 * (pos <= 0.5 ? pos / 0.5 : 1.0);
+            const double aLueur = 0.9 * g / 255, reste = 1 - aTrait;
+            ligne[x] = pixel(aTrait + aLueur * reste, couleur.r * aTrait + c1.r * aLueur * reste,
+                             couleur.g * aTrait + c1.g * aLueur * reste, couleur.b * aTrait + c1.b * aLueur * reste);
+        }
+    }
+    cairo_surface_mark_dirty(image);
+
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, image, pixels->x, pixels->y);
+    if (opacite >= 0.999) cairo_paint(cr);
+    else cairo_paint_with_alpha(cr, opacite);
+    cairo_restore(cr);
+}
 
 void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
 {
@@ -205,34 +316,8 @@ void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
         avecOmbre(c, anneau, [&](cairo_t* d) { traitAnneau(d, 1); }, Couleurs::vert, 0.9, 16);
     }, anneau_.valeur(t));
 
-    // 6. L'arc : 36 % du cercle, de la queue transparente à la tête turquoise. Son dégradé
-    // angulaire et sa lueur (l'alpha du trait, flouté) sont gardés dans le repère de l'arc et
-    // tournent avec lui ; le trait lui-même est tracé net à chaque image.
-    avecOpacite(cr, arc_.valeur(t), Rect::centre(cx, cy, 184, 184), [&] {
-        const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
-        const double sigma = 6;
-        const double resolutionLueur = resolution > 1.5 ? 1 : resolution;  // un pixel par point suffit
-        k.lueurArc.preparer(71 + 3 * sigma + 1, resolutionLueur, CAIRO_FORMAT_A8, {}, [&](cairo_t* c) {
-            sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
-            tracerArc(c);
-            cairo_stroke(c);
-        }, [&](cairo_surface_t* image) { flouter(image, sigma * resolutionLueur); });
-        k.degradeArc.preparer(72, resolution, CAIRO_FORMAT_ARGB32, teinte, [&](cairo_t* c) {
-            sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
-            cairo_paint(c);
-        });
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        cairo_rotate(cr, angleArc(t) * pi / 180);
-        source(cr, c1, 0.9);
-        cairo_pattern_t* lueur = k.lueurArc.motif();
-        cairo_mask(cr, lueur);
-        cairo_pattern_destroy(lueur);
-        sourceMotif(cr, k.degradeArc.motif());
-        tracerArc(cr);
-        cairo_stroke(cr);
-        cairo_restore(cr);
-    });
+    // 6. L'arc : 36 % du cercle, de la queue transparente à la tête turquoise, avec sa lueur.
+    dessinerArc(cr, cx, cy, angleArc(t) * pi / 180, c0, c1, arc_.valeur(t));
 
     // 8. Noyau, avec son ombre portée (écart type 5, 6 points plus bas).
     k.noyau.peindre(cr, Rect::centre(cx, cy, 158, 158), {}, [&](cairo_t* c) {

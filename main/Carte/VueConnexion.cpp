@@ -158,6 +158,7 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
     }
     const double hauteurLogo = logo_ ? 46 : hauteurLigne(policeLogo);
     disposition_ = disposer(hauteurLogo, hauteurLigne(policeSalut));
+    fond_ = std::make_unique<Fond>(!modele_->apercu());
     // `apparue` : vraie d'emblée pour un aperçu ou derrière le rideau du lanceur.
     apparue_ = Anime(modele_->apercu() || modele_->rideau ? 1 : 0);
 }
@@ -165,7 +166,7 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
 VueConnexion::~VueConnexion()
 {
     if (logo_) cairo_surface_destroy(logo_);
-    if (fond_) cairo_surface_destroy(fond_);
+    if (imageFond_) cairo_surface_destroy(imageFond_);
 }
 
 std::string VueConnexion::salutation() const
@@ -242,29 +243,54 @@ void VueConnexion::dessinerFond(cairo_t* cr, double date)
 {
     // Le fond ne change qu'au plus 30 fois par seconde : son image, à la résolution de
     // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé.
-    const Fond fond(!vu_.apercu);
-    const double horloge = std::floor(fond.horloge(date) * Fond::cadence) / Fond::cadence;
+    const double horloge = std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const double echelle = std::max(1.0, std::ceil(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)) - 1e-6));
-    if (!fond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
-        if (fond_) cairo_surface_destroy(fond_);
-        fond_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur * echelle),
-                                           static_cast<int>(hauteur * echelle));
-        cairo_t* c = cairo_create(fond_);
+    if (!imageFond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
+        const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
+        if (imageFond_ && (cairo_image_surface_get_width(imageFond_) != l || cairo_image_surface_get_height(imageFond_) != h)) {
+            cairo_surface_destroy(imageFond_);
+            imageFond_ = nullptr;
+        }
+        // Le fond peint chaque pixel de son image : pas besoin de l'effacer avant.
+        if (!imageFond_) imageFond_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l, h);
+        cairo_t* c = cairo_create(imageFond_);
         cairo_scale(c, echelle, echelle);
-        fond.dessiner(c, {0, 0, largeur, hauteur}, horloge);
+        fond_->dessiner(c, {0, 0, largeur, hauteur}, horloge);
         cairo_destroy(c);
         horlogeFond_ = horloge;
         echelleFond_ = echelle;
     }
-    cairo_pattern_t* motif = cairo_pattern_create_for_surface(fond_);
+    cairo_pattern_t* motif = cairo_pattern_create_for_surface(imageFond_);
     cairo_matrix_t versImage;
     cairo_matrix_init_scale(&versImage, echelle, echelle);
     cairo_pattern_set_matrix(motif, &versImage);
     cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
     cairo_set_source(cr, motif);
     cairo_pattern_destroy(motif);
+
+    // La carte en pixels entiers (cas ordinaire, hors arrivée et départ) : la bande du milieu,
+    // entre les coins, est un rectangle aligné que l'image recouvre d'une copie ; seules les
+    // bandes des coins passent par le remplissage de la forme. Même résultat, bien moins cher.
+    const double coin = std::ceil(rayonCarte * 1.52866483 * echelle) / echelle;
+    double x0 = 0, y0 = coin, x1 = largeur, y1 = hauteur - coin;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    auto entier = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && entier(x0) && entier(y0) && entier(x1) && entier(y1)) {
+        cairo_rectangle(cr, 0, coin, largeur, hauteur - 2 * coin);
+        cairo_fill(cr);
+        for (const Rect bande : {Rect{0, 0, largeur, coin}, Rect{0, hauteur - coin, largeur, coin}}) {
+            cairo_save(cr);
+            cairo_rectangle(cr, bande.x, bande.y, bande.l, bande.h);
+            cairo_clip(cr);
+            rectangleContinu(cr, {0, 0, largeur, hauteur}, rayonCarte);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        return;
+    }
     rectangleContinu(cr, {0, 0, largeur, hauteur}, rayonCarte);
     cairo_fill(cr);
 }
@@ -479,8 +505,9 @@ void VueConnexion::effacer(double t)
 
 void VueConnexion::oublierImages()
 {
-    if (fond_) cairo_surface_destroy(fond_);
-    fond_ = nullptr;
+    if (imageFond_) cairo_surface_destroy(imageFond_);
+    imageFond_ = nullptr;
+    fond_->oublier();
     for (const auto& c : centraux_)
         if (c->orbe) c->orbe->oublier();
 }

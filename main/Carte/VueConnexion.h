@@ -27,6 +27,7 @@
 #include <vector>
 
 class Connexion;
+class Fond;
 
 // Les rangées de la carte, calculées des hauteurs fixes et des deux espaces souples.
 struct Disposition {
@@ -112,7 +113,8 @@ private:
     ModeleCarte vu_;
     Disposition disposition_;
     cairo_surface_t* logo_ = nullptr;
-    cairo_surface_t* fond_ = nullptr;  // image du fond pour horlogeFond_
+    std::unique_ptr<Fond> fond_;
+    cairo_surface_t* imageFond_ = nullptr;  // image du fond pour horlogeFond_
     double horlogeFond_ = -1, echelleFond_ = 0;
     bool premier_ = true;
 
