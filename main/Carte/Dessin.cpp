@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 void rectangleContinu(cairo_t* cr, const Rect& r, double rayon)
@@ -108,10 +109,12 @@ void sourceMotif(cairo_t* cr, cairo_pattern_t* motif)
 
 namespace {
 // Un calque hors écran, dans le repère de l'appareil, à résolution réduite : la forme y est
-// peinte avec la transformation courante, floutée, puis composée par `composer`.
+// peinte avec la transformation courante, floutée, retouchée par `teindre` s'il y en a un (il
+// rend l'image à composer), puis composée par `composer`.
 void calque(cairo_t* cr, const Rect& boite, double sigma, cairo_format_t format,
             const std::function<void(cairo_t*)>& forme,
-            const std::function<void(cairo_pattern_t*)>& composer, double dx, double dy)
+            const std::function<void(cairo_pattern_t*)>& composer, double dx, double dy,
+            const std::function<cairo_surface_t*(cairo_surface_t*, const cairo_matrix_t&)>& teindre = nullptr)
 {
     const double marge = 3 * sigma + 1;
     cairo_matrix_t m;
@@ -146,6 +149,12 @@ void calque(cairo_t* cr, const Rect& boite, double sigma, cairo_format_t format,
     forme(c);
     cairo_destroy(c);
     flouter(surface, sigma * echelleAppareil * f);
+    if (teindre) {
+        cairo_surface_t* teinte = teindre(surface, total);
+        cairo_surface_destroy(surface);
+        surface = teinte;
+        if (!surface) return;
+    }
 
     double ddx = dx, ddy = dy;
     cairo_user_to_device_distance(cr, &ddx, &ddy);
@@ -161,6 +170,56 @@ void calque(cairo_t* cr, const Rect& boite, double sigma, cairo_format_t format,
     cairo_surface_destroy(surface);
 }
 }  // namespace
+
+void lueurTeinte(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, cairo_pattern_t* teinte,
+                 double rayon, double opacite)
+{
+    if (opacite <= 0.001) return;
+    auto teindre = [&](cairo_surface_t* flou, const cairo_matrix_t& versCalque) -> cairo_surface_t* {
+        const int l = cairo_image_surface_get_width(flou), h = cairo_image_surface_get_height(flou);
+        // La teinte de chaque colonne du calque, calculée par Cairo comme pour un remplissage,
+        // déjà multipliée par l'opacité.
+        cairo_surface_t* ligne = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, 1);
+        cairo_surface_t* sortie = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+        if (cairo_surface_status(ligne) != CAIRO_STATUS_SUCCESS || cairo_surface_status(sortie) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(ligne);
+            cairo_surface_destroy(sortie);
+            return nullptr;
+        }
+        cairo_t* c = cairo_create(ligne);
+        cairo_set_matrix(c, &versCalque);
+        cairo_set_source(c, teinte);
+        cairo_paint_with_alpha(c, opacite);
+        cairo_destroy(c);
+        cairo_surface_flush(ligne);
+        cairo_surface_flush(sortie);
+        const auto* couleurs = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ligne));
+        const unsigned char* alpha = cairo_image_surface_get_data(flou);
+        const int pasAlpha = cairo_image_surface_get_stride(flou);
+        unsigned char* donnees = cairo_image_surface_get_data(sortie);
+        const int pas = cairo_image_surface_get_stride(sortie);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* a = alpha + static_cast<ptrdiff_t>(y) * pasAlpha;
+            auto* d = reinterpret_cast<uint32_t*>(donnees + static_cast<ptrdiff_t>(y) * pas);
+            for (int x = 0; x < l; ++x) {
+                const uint32_t p = couleurs[x], k = a[x];
+                // Chaque composante prémultipliée × alpha / 255, arrondie.
+                auto fois = [k](uint32_t v) {
+                    const uint32_t t = v * k + 128;
+                    return (t + (t >> 8)) >> 8;
+                };
+                d[x] = fois(p >> 24) << 24 | fois((p >> 16) & 0xff) << 16 | fois((p >> 8) & 0xff) << 8 | fois(p & 0xff);
+            }
+        }
+        cairo_surface_mark_dirty(sortie);
+        cairo_surface_destroy(ligne);
+        return sortie;
+    };
+    calque(cr, boite, rayon / 2, CAIRO_FORMAT_A8, forme, [&](cairo_pattern_t* motif) {
+        cairo_set_source(cr, motif);
+        cairo_paint(cr);
+    }, 0, 0, teindre);
+}
 
 void ombre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, Couleur couleur,
            double opacite, double rayon, double dx, double dy)

@@ -50,6 +50,12 @@ void ombre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& 
 // Un calque peint par `dessin`, flouté (écart type rayon / 2) et composé à `opacite`.
 void calqueFlou(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& dessin, double rayon,
                 double opacite);
+// Une lueur teinte d'un dégradé horizontal : l'alpha de ce que `forme` peint, flouté (écart
+// type rayon / 2), multiplié pixel par pixel par `teinte` (un motif qui ne varie qu'en x dans le
+// repère courant, sans rotation) et composé à `opacite`. Un seul canal à flouter au lieu de
+// quatre : la teinte varie peu sur la largeur du flou.
+void lueurTeinte(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, cairo_pattern_t* teinte,
+                 double rayon, double opacite);
 // L'ombre puis la forme.
 void avecOmbre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, Couleur couleur,
                double opacite, double rayon, double dx = 0, double dy = 0);

@@ -1,5 +1,6 @@
 #include "Carte/FluxOuverture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -50,9 +51,11 @@ void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date) const
     const double w = cadre.l, h = cadre.h;
     cairo_save(cr);
     cairo_translate(cr, cadre.x, cadre.y);
-    auto motifG = [&] {
-        return degrade(0, 0, w, 0, {{0, Couleurs::vert, 0}, {1.0 / 3, Couleurs::vert, 1}, {2.0 / 3, Couleurs::turquoise, 1},
-                                    {1, Couleurs::turquoise, 0}});
+    // Le dégradé de la bande, transparent aux deux bouts ; `force` en multiplie l'alpha (un
+    // trait seul peint à l'alpha multiplié donne ce que donnerait son groupe composé à `force`).
+    auto motifG = [&](double force) {
+        return degrade(0, 0, w, 0, {{0, Couleurs::vert, 0}, {1.0 / 3, Couleurs::vert, force},
+                                    {2.0 / 3, Couleurs::turquoise, force}, {1, Couleurs::turquoise, 0}});
     };
     auto tracer = [&](cairo_t* c, const Ruban& r) {
         cairo_new_path(c);
@@ -62,36 +65,38 @@ void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date) const
             else cairo_line_to(c, x, y);
         }
     };
-    const Rect boite{0, -20, w, h + 40};
 
     // 1. Les vagues : une lueur floue, puis le trait.
+    cairo_pattern_t* teinte = motifG(1);
     for (const Ruban& r : rubans()) {
-        calqueFlou(cr, boite, [&](cairo_t* c) {
+        // La lueur ne déborde de la crête que de la demi-épaisseur de son trait.
+        const double demi = r.amplitude + (r.epaisseur + 3) / 2 + 1;
+        const Rect boite{0, 0.42 * h - demi, w, 2 * demi};
+        lueurTeinte(cr, boite, [&](cairo_t* c) {
             tracer(c, r);
-            sourceMotif(c, motifG());
             cairo_set_line_width(c, r.epaisseur + 3);
             cairo_stroke(c);
-        }, 5, r.force * 0.55);
-        avecOpacite(cr, r.force, [&] {
-            tracer(cr, r);
-            sourceMotif(cr, motifG());
-            cairo_set_line_width(cr, r.epaisseur);
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            cairo_set_miter_limit(cr, 10);
-            cairo_stroke(cr);
-        });
+        }, teinte, 5, r.force * 0.55);
+        if (r.force <= 0.001) continue;
+        tracer(cr, r);
+        sourceMotif(cr, motifG(std::min(r.force, 1.0)));
+        cairo_set_line_width(cr, r.epaisseur);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, 10);
+        cairo_stroke(cr);
     }
+    cairo_pattern_destroy(teinte);
 
-    // 2. Les étincelles sur la première vague.
+    // 2. Les étincelles sur la première vague : une lueur turquoise (un disque flou), un cœur blanc.
     for (int k = 0; k < 4; ++k) {
         const Etincelle e = etincelle(k, t, h);
         const double px = w * e.u;
-        calqueFlou(cr, Rect::centre(px, e.y, 10, 10), [&](cairo_t* c) {
-            source(c, Couleurs::turquoise, 0.9 * e.eclat);
+        ombre(cr, Rect::centre(px, e.y, 10, 10), [&](cairo_t* c) {
             cercle(c, px, e.y, 5);
             cairo_fill(c);
-        }, 4, 1);
+        }, Couleurs::turquoise, 0.9 * e.eclat, 4);
+        if (e.eclat <= 0.001) continue;
         source(cr, Couleurs::blanc, e.eclat);
         cercle(cr, px, e.y, 1.8);
         cairo_fill(cr);
