@@ -69,6 +69,8 @@ bool Calque::preparer(cairo_t* cr, const Rect& boite, const Cle& cle, const std:
     const auto pixels = pixelsDe(cr, boite);
     if (!pixels) return false;
     const int X0 = pixels->x, Y0 = pixels->y, l = pixels->l, h = pixels->h;
+    x_ = X0;
+    y_ = Y0;
     const double lineaire[4] = {m.xx, m.yx, m.xy, m.yy};
     const double reste[2] = {m.x0 - X0, m.y0 - Y0};
     if (image_ && cairo_image_surface_get_width(image_) == l && cairo_image_surface_get_height(image_) == h

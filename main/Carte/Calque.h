@@ -41,11 +41,17 @@ public:
     // compris dans un autre contexte de même repère (le calque d'une ombre). À libérer.
     cairo_pattern_t* motif() const;
 
+    // L'image préparée et son origine en pixels de l'appareil (pour la dernière préparation).
+    cairo_surface_t* image() const { return image_; }
+    int x() const { return x_; }
+    int y() const { return y_; }
+
     void oublier();
     int constructions() const { return constructions_; }
 
 private:
     cairo_surface_t* image_ = nullptr;
+    int x_ = 0, y_ = 0;
     double lineaire_[4]{};    // partie linéaire de la transformation
     double reste_[2]{};       // translation moins l'origine : la position sous le pixel
     Cle cle_;

@@ -14,7 +14,6 @@ std::array<Halo, 3> Fond::halos(double t)
 void Fond::oublier()
 {
     for (ImageLocale& image : halos_) image.oublier();
-    ombre_.oublier();
 }
 
 void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
@@ -51,6 +50,11 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
         cairo_paint(c);
         cairo_restore(c);
     }
+    // L'ombre verticale, deux rampes linéaires : aussi lisse que les halos, elle est peinte dans
+    // la petite image et agrandie avec eux.
+    sourceMotif(c, degradeVertical({0, 0, carte.l, carte.h}, {{0, Couleurs::noir, 0.1}, {0, Couleurs::noir, 0},
+                                                             {0, Couleurs::noir, 0.42}}));
+    cairo_paint(c);
     cairo_destroy(c);
 
     cairo_save(cr);
@@ -64,12 +68,5 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
     cairo_pattern_destroy(motif);
     cairo_restore(cr);
     cairo_surface_destroy(petit);
-
-    // L'ombre verticale, à pleine résolution (le bas de la carte reste net) : son image est
-    // gardée, la composer revient à la peindre.
-    ombre_.peindre(cr, carte, {carte.x, carte.y, carte.l, carte.h}, [&](cairo_t* d) {
-        sourceMotif(d, degradeVertical(carte, {{0, Couleurs::noir, 0.1}, {0, Couleurs::noir, 0}, {0, Couleurs::noir, 0.42}}));
-        cairo_paint(d);
-    });
     cairo_restore(cr);
 }

@@ -28,12 +28,11 @@ public:
 
     // Remplit `carte` (le dessin déborde ; l'appelant découpe).
     void dessiner(cairo_t* cr, const Rect& carte, double date);
-    // Oublie les images gardées (halos, ombre) : refaites au prochain dessin.
+    // Oublie les images gardées des halos : refaites au prochain dessin.
     void oublier();
 
 private:
     bool anime_;
     // Chaque halo, flou, dans son repère : les images ne changent pas quand ils dérivent.
     std::array<ImageLocale, 3> halos_;
-    Calque ombre_;  // l'ombre verticale, à pleine résolution
 };

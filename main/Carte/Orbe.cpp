@@ -87,7 +87,7 @@ void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
 // leur repère local et posées sous la transformation du moment.
 struct Orbe::Caches {
     ImageLocale halo, lueurArc;
-    Tampon couvertureArc, imageArc;
+    Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande;
     Calque piste, allume, noyau, blanc, eclaire, rouge, coche;
 };
 
@@ -263,6 +263,102 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
     cairo_restore(cr);
 }
 
+// La bande de lecture : l'empreinte dégradée vert → turquoise, vue par un masque de 40 points de
+// haut (transparent → opaque → opaque → transparent) décalé de y, avec sa lueur verte. Le masque
+// ne varie que d'une ligne à l'autre : l'empreinte dégradée (gardée en image) est multipliée
+// ligne par ligne par lui dans une image de travail, dont l'alpha flouté donne la lueur ; les
+// deux sont posés sans transformation.
+void Orbe::dessinerBande(cairo_t* cr, double cx, double cy, double y) const
+{
+    Caches& k = *caches_;
+    const Rect glyphe = Rect::centre(cx, cy, 70, 70);
+    const Rect bande = Rect::centre(cx, cy + y, 110, 40);
+    auto masque = [&] {
+        return degradeVertical(bande, {{0, Couleurs::noir, 0}, {0, Couleurs::noir, 1}, {0, Couleurs::noir, 1},
+                                       {0, Couleurs::noir, 0}});
+    };
+    k.eclaire.preparer(cr, glyphe, {}, [&](cairo_t* c) {
+        sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 58, 58), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+        Glyphes::empreinte(c, cx, cy, 58);
+    });
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double echelle = echelleAppareil(cr);
+    cairo_surface_t* g = k.eclaire.image();
+    const auto lignes = pixelsDe(cr, bande);
+    if (!g || !lignes || m.xy != 0 || m.yx != 0) {
+        // Transformation tournée (jamais sur la carte) : le chemin général de Cairo.
+        auto eclaire = [&](cairo_t* c) {
+            sourceMotif(c, k.eclaire.motif());
+            cairo_pattern_t* motif = masque();
+            cairo_mask(c, motif);
+            cairo_pattern_destroy(motif);
+        };
+        avecOmbre(cr, bande, eclaire, Couleurs::vert, 0.8, 8);
+        return;
+    }
+    // Les lignes communes à l'empreinte et à la bande, en pixels de l'appareil.
+    const int gx = k.eclaire.x(), gy = k.eclaire.y();
+    const int gl = cairo_image_surface_get_width(g), gh = cairo_image_surface_get_height(g);
+    const int y0 = std::max(gy, lignes->y), y1 = std::min(gy + gh, lignes->y + lignes->h);
+    if (y1 <= y0) return;
+    const int h = y1 - y0;
+    const double sigma = 4 * echelle;  // rayon 8 points : écart type 4
+    const int marge = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    cairo_surface_t* image = k.bande.pret(CAIRO_FORMAT_ARGB32, gl, h, false);
+    cairo_surface_t* lueur = k.lueurBande.pret(CAIRO_FORMAT_A8, gl + 2 * marge, h + 2 * marge, true);
+    cairo_surface_t* colonne = k.masqueBande.pret(CAIRO_FORMAT_A8, 1, h, true);
+    if (!image || !lueur || !colonne) return;
+    // Le masque de chaque ligne, calculé par Cairo comme pour un masque ordinaire.
+    cairo_t* c = cairo_create(colonne);
+    cairo_matrix_t versColonne = m;
+    versColonne.x0 -= gx;
+    versColonne.y0 -= y0;
+    cairo_set_matrix(c, &versColonne);
+    sourceMotif(c, masque());
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_flush(colonne);
+    cairo_surface_flush(g);
+    cairo_surface_flush(image);
+    cairo_surface_flush(lueur);
+    const unsigned char* dm = cairo_image_surface_get_data(colonne);
+    const int pasMasque = cairo_image_surface_get_stride(colonne);
+    const unsigned char* dg = cairo_image_surface_get_data(g);
+    const int pasG = cairo_image_surface_get_stride(g);
+    unsigned char* di = cairo_image_surface_get_data(image);
+    const int pasImage = cairo_image_surface_get_stride(image);
+    unsigned char* dl = cairo_image_surface_get_data(lueur);
+    const int pasLueur = cairo_image_surface_get_stride(lueur);
+    auto fois = [](uint32_t v, uint32_t k) {
+        const uint32_t t = v * k + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    for (int j = 0; j < h; ++j) {
+        const uint32_t a = dm[j * pasMasque];
+        const auto* source = reinterpret_cast<const uint32_t*>(dg + static_cast<ptrdiff_t>(y0 - gy + j) * pasG);
+        auto* sortie = reinterpret_cast<uint32_t*>(di + static_cast<ptrdiff_t>(j) * pasImage);
+        unsigned char* alpha = dl + static_cast<ptrdiff_t>(j + marge) * pasLueur + marge;
+        for (int i = 0; i < gl; ++i) {
+            const uint32_t p = source[i];
+            const uint32_t pa = fois(p >> 24, a);
+            sortie[i] = pa << 24 | fois((p >> 16) & 0xff, a) << 16 | fois((p >> 8) & 0xff, a) << 8 | fois(p & 0xff, a);
+            alpha[i] = static_cast<unsigned char>(pa);
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_surface_mark_dirty(lueur);
+    flouter(lueur, sigma);
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    source(cr, Couleurs::vert, 0.8);
+    cairo_mask_surface(cr, lueur, gx - marge, y0 - marge);
+    cairo_set_source_surface(cr, image, gx, y0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
 {
     Caches& k = *caches_;
@@ -335,20 +431,8 @@ void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
             source(c, Couleurs::blanc, 0.26);
             Glyphes::empreinte(c, cx, cy, 58);
         });
-        k.eclaire.preparer(cr, carre, {}, [&](cairo_t* c) {
-            sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 58, 58), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
-            Glyphes::empreinte(c, cx, cy, 58);
-        });
         const double y = balayage(t);
-        const Rect bande = Rect::centre(cx, cy + y, 110, 40);
-        auto eclaire = [&](cairo_t* c) {
-            sourceMotif(c, k.eclaire.motif());
-            cairo_pattern_t* masque = degradeVertical(bande, {{0, Couleurs::noir, 0}, {0, Couleurs::noir, 1},
-                                                              {0, Couleurs::noir, 1}, {0, Couleurs::noir, 0}});
-            cairo_mask(c, masque);
-            cairo_pattern_destroy(masque);
-        };
-        avecOmbre(cr, bande, eclaire, Couleurs::vert, 0.8, 8);
+        dessinerBande(cr, cx, cy, y);
         const Rect ligne = Rect::centre(cx, cy + y, 84, 1.5);
         sourceMotif(cr, degradeHorizontal(ligne, {{0, Couleurs::turquoise, 0}, {0, Couleurs::turquoise, 0.9},
                                                   {0, Couleurs::turquoise, 0}}));
