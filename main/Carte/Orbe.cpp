@@ -223,35 +223,72 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
     const double r = resolution, demi = cote / 2.0 - 0.5;
     const double ux = versArc.xx * r, vx = versArc.yx * r;
     constexpr double un = 65536;
+    // Hors de la couronne de la lueur (rayons 44 à 90) et du demi-plan qui contient l'arc
+    // (0 à 130°, lueur comprise : moins de 91° de 65°), tout est transparent : chaque ligne n'est
+    // calculée que sur ces intervalles, le reste est mis à zéro.
+    const double nx = std::cos(65 * pi / 180), ny = std::sin(65 * pi / 180);
+    const double rayonVide = 44;
+    const double ax = versArc.xx, ay = versArc.yx;  // pas d'un pixel le long d'une ligne, en points
+    // Les x (en pixels) où |P0 + x·pas| ≤ rayon ; faux si aucun.
+    auto disque = [&](double p0x, double p0y, double rayon, double& x1, double& x2) {
+        const double a = ax * ax + ay * ay, b = 2 * (p0x * ax + p0y * ay), c = p0x * p0x + p0y * p0y - rayon * rayon;
+        const double delta = b * b - 4 * a * c;
+        if (a <= 0 || delta <= 0) return false;
+        x1 = (-b - std::sqrt(delta)) / (2 * a);
+        x2 = (-b + std::sqrt(delta)) / (2 * a);
+        return true;
+    };
     for (int y = 0; y < pixels->h; ++y) {
         double lx = 0.5, ly = y + 0.5;
         cairo_matrix_transform_point(&versArc, &lx, &ly);
-        auto u = static_cast<int64_t>((lx * r + demi) * un), v = static_cast<int64_t>((ly * r + demi) * un);
-        const auto du = static_cast<int64_t>(ux * un), dv = static_cast<int64_t>(vx * un);
         auto* ligne = reinterpret_cast<uint32_t*>(di + static_cast<ptrdiff_t>(y) * pasImage);
         const unsigned char* cv = dc + static_cast<ptrdiff_t>(y) * pasCouverture;
-        for (int x = 0; x < pixels->l; ++x, u += du, v += dv) {
-            const int64_t iu = u >> 16, iv = v >> 16;
-            int g = 0;
-            if (iu >= 0 && iv >= 0 && iu < cote - 1 && iv < cote - 1) {
-                const unsigned char* p = dl + iv * pasLueur + iu;
-                const int fu = static_cast<int>((u >> 8) & 0xff), fv = static_cast<int>((v >> 8) & 0xff);
-                const int haut = p[0] * (256 - fu) + p[1] * fu, bas = p[pasLueur] * (256 - fu) + p[pasLueur + 1] * fu;
-                g = (haut * (256 - fv) + bas * fv + (1 << 15)) >> 16;
+        std::fill(ligne, ligne + pixels->l, 0u);
+        double x1, x2;
+        if (!disque(lx, ly, rayonLueur, x1, x2)) continue;
+        // Demi-plan P·n ≥ −2.
+        const double pente = ax * nx + ay * ny, base = lx * nx + ly * ny + 2;
+        if (std::fabs(pente) < 1e-12) {
+            if (base < 0) continue;
+        } else if (pente > 0) x1 = std::max(x1, -base / pente);
+        else x2 = std::min(x2, -base / pente);
+        const int debut = std::max(0, static_cast<int>(std::floor(x1)) - 1);
+        const int fin = std::min(pixels->l, static_cast<int>(std::ceil(x2)) + 2);
+        double v1, v2;
+        int videDebut = fin, videFin = fin;
+        if (disque(lx, ly, rayonVide, v1, v2)) {
+            videDebut = std::clamp(static_cast<int>(std::ceil(v1)) + 1, debut, fin);
+            videFin = std::clamp(static_cast<int>(std::floor(v2)) - 1, videDebut, fin);
+        }
+        for (const auto& [de, a] : {std::pair{debut, videDebut}, std::pair{videFin, fin}}) {
+            if (de >= a) continue;
+            double qx = de + 0.5, qy = y + 0.5;
+            cairo_matrix_transform_point(&versArc, &qx, &qy);
+            auto u = static_cast<int64_t>((qx * r + demi) * un), v = static_cast<int64_t>((qy * r + demi) * un);
+            const auto du = static_cast<int64_t>(ux * un), dv = static_cast<int64_t>(vx * un);
+            for (int x = de; x < a; ++x, u += du, v += dv) {
+                const int64_t iu = u >> 16, iv = v >> 16;
+                int g = 0;
+                if (iu >= 0 && iv >= 0 && iu < cote - 1 && iv < cote - 1) {
+                    const unsigned char* p = dl + iv * pasLueur + iu;
+                    const int fu = static_cast<int>((u >> 8) & 0xff), fv = static_cast<int>((v >> 8) & 0xff);
+                    const int haut = p[0] * (256 - fu) + p[1] * fu, bas = p[pasLueur] * (256 - fu) + p[pasLueur + 1] * fu;
+                    g = (haut * (256 - fv) + bas * fv + (1 << 15)) >> 16;
+                }
+                if (cv[x] == 0) {
+                    ligne[x] = teinteLueur[g];
+                    continue;
+                }
+                // Le trait : dégradé angulaire de 0 à 130° (sens horaire depuis 3 heures), borné.
+                double px = x + 0.5, py = y + 0.5;
+                cairo_matrix_transform_point(&versArc, &px, &py);
+                const double pos = std::clamp(std::atan2(py, px) * 180 / pi / 130, 0.0, 1.0);
+                const Couleur couleur = pos <= 0.5 ? c0 : Couleurs::melange(c0, c1, (pos - 0.5) / 0.5);
+                const double aTrait = cv[x] / 255.0 * (pos <= 0.5 ? pos / 0.5 : 1.0);
+                const double aLueur = 0.9 * g / 255, reste = 1 - aTrait;
+                ligne[x] = pixel(aTrait + aLueur * reste, couleur.r * aTrait + c1.r * aLueur * reste,
+                                 couleur.g * aTrait + c1.g * aLueur * reste, couleur.b * aTrait + c1.b * aLueur * reste);
             }
-            if (cv[x] == 0) {
-                ligne[x] = teinteLueur[g];
-                continue;
-            }
-            // Le trait : dégradé angulaire de 0 à 130° (sens horaire depuis 3 heures), borné.
-            double px = x + 0.5, py = y + 0.5;
-            cairo_matrix_transform_point(&versArc, &px, &py);
-            const double pos = std::clamp(std::atan2(py, px) * 180 / pi / 130, 0.0, 1.0);
-            const Couleur couleur = pos <= 0.5 ? c0 : Couleurs::melange(c0, c1, (pos - 0.5) / 0.5);
-            const double aTrait = cv[x] / 255.0 * (pos <= 0.5 ? pos / 0.5 : 1.0);
-            const double aLueur = 0.9 * g / 255, reste = 1 - aTrait;
-            ligne[x] = pixel(aTrait + aLueur * reste, couleur.r * aTrait + c1.r * aLueur * reste,
-                             couleur.g * aTrait + c1.g * aLueur * reste, couleur.b * aTrait + c1.b * aLueur * reste);
         }
     }
     cairo_surface_mark_dirty(image);
