@@ -59,7 +59,7 @@ void Calque::oublier()
 {
     if (image_) cairo_surface_destroy(image_);
     image_ = nullptr;
-    cle_.clear();
+    cle_ = {};
 }
 
 bool Calque::preparer(cairo_t* cr, const Rect& boite, const Cle& cle, const std::function<void(cairo_t*)>& dessin)
@@ -138,7 +138,7 @@ void ImageLocale::oublier()
 {
     if (image_) cairo_surface_destroy(image_);
     image_ = nullptr;
-    cle_.clear();
+    cle_ = {};
 }
 
 void ImageLocale::preparer(double demiCote, double resolution, cairo_format_t format, const Cle& cle,

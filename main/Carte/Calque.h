@@ -19,10 +19,20 @@
 #include <cairo.h>
 
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
-// Les paramètres dont dépend un dessin gardé.
-using Cle = std::vector<double>;
+// Les paramètres dont dépend un dessin gardé : des nombres et, pour un texte, le texte.
+struct Cle {
+    std::vector<double> nombres;
+    std::string texte;
+
+    Cle() = default;
+    Cle(std::initializer_list<double> n, std::string t = {}) : nombres(n), texte(std::move(t)) {}
+    bool operator==(const Cle&) const = default;
+};
 
 class Calque {
 public:

@@ -1,6 +1,7 @@
 #include "Carte/VueConnexion.h"
 
 #include "Carte/BoutonVerre.h"
+#include "Carte/Calque.h"
 #include "Carte/Fond.h"
 #include "Carte/FluxOuverture.h"
 #include "Carte/Secousse.h"
@@ -25,6 +26,20 @@ const Police policeTitre{17, 600, false};
 const Police policeIndice{13, 400, false};
 const Police policePied{13, 500, false};
 const Police policeLogo{18, 800, true};
+
+// Un texte gardé en image tant que ni lui, ni son cadre, ni son style ne changent (le style qui
+// peint par un motif, celui du logo, ne change jamais). Invisible, il n'est pas dessiné.
+void texteGarde(Calque& calque, cairo_t* cr, const std::string& texte, const Rect& cadre, const StyleTexte& style)
+{
+    if (texte.empty() || style.opacite <= 0.001) return;
+    const Police& p = style.police;
+    const Cle cle({cadre.x, cadre.y, cadre.l, cadre.h, p.taille, static_cast<double>(p.poids), p.arrondie ? 1.0 : 0.0,
+                   style.alignement == Alignement::centre ? 1.0 : 0.0, style.reductionMin, style.couleur.r,
+                   style.couleur.g, style.couleur.b, style.opacite},
+                  texte);
+    // L'encre peut déborder du cadre logique (jambages, approches) : une marge d'une taille de police.
+    calque.peindre(cr, cadre.retrait(-p.taille), cle, [&](cairo_t* c) { dessinerTexte(c, texte, cadre, style); });
+}
 
 int heureLocale()
 {
@@ -127,6 +142,11 @@ std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
     return liste;
 }
 
+// Les textes et la rangée du bas, gardés en image d'une image de la carte à l'autre.
+struct VueConnexion::Images {
+    Calque logo, salut, ancienSalut, titres[2], indices[2], bas;
+};
+
 struct VueConnexion::Central {
     Element genre;
     std::unique_ptr<Orbe> orbe;
@@ -159,6 +179,7 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
     const double hauteurLogo = logo_ ? 46 : hauteurLigne(policeLogo);
     disposition_ = disposer(hauteurLogo, hauteurLigne(policeSalut));
     fond_ = std::make_unique<Fond>(!modele_->apercu());
+    images_ = std::make_unique<Images>();
     // `apparue` : vraie d'emblée pour un aperçu ou derrière le rideau du lanceur.
     apparue_ = Anime(modele_->apercu() || modele_->rideau ? 1 : 0);
 }
@@ -309,20 +330,22 @@ void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
         const double h = cairo_image_surface_get_height(logo_);
         const double l = cairo_image_surface_get_width(logo_);
         const double f = d.logo.h / h;
-        cairo_save(cr);
-        cairo_translate(cr, d.logo.cx() - l * f / 2, d.logo.y);
-        cairo_scale(cr, f, f);
-        cairo_set_source_surface(cr, logo_, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        const Rect cadre{d.logo.cx() - l * f / 2, d.logo.y, l * f, d.logo.h};
+        // Réduit avec le bon filtre une fois, puis recomposé tel quel.
+        images_->logo.peindre(cr, cadre, {}, [&](cairo_t* c) {
+            cairo_translate(c, cadre.x, cadre.y);
+            cairo_scale(c, f, f);
+            cairo_set_source_surface(c, logo_, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
+            cairo_paint(c);
+        });
     } else {
         StyleTexte style;
         style.police = policeLogo;
         style.peindre = [](cairo_t* c, const Rect& encre) {
             sourceMotif(c, degradeHorizontal(encre, {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
         };
-        dessinerTexte(cr, "Ormiane", d.logo, style);
+        texteGarde(images_->logo, cr, "Ormiane", d.logo, style);
     }
 
     // 2. Salutation (fondu quand le prénom change).
@@ -332,10 +355,10 @@ void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
     const double f = fonduSalut_.valeur(t);
     if (f < 0.999) {
         salutStyle.opacite = 1 - f;
-        dessinerTexte(cr, ancienSalut_, d.salut, salutStyle);
+        texteGarde(images_->ancienSalut, cr, ancienSalut_, d.salut, salutStyle);
     }
     salutStyle.opacite = f;
-    dessinerTexte(cr, salutation(), d.salut, salutStyle);
+    texteGarde(images_->salut, cr, salutation(), d.salut, salutStyle);
 
     dessinerCentre(cr, t);
     dessinerTextes(cr, t);
@@ -359,7 +382,8 @@ void VueConnexion::dessinerCentre(cairo_t* cr, double t)
         cairo_save(cr);
         cairo_translate(cr, dx, 0);
         echelleAutour(cr, zone.cx(), zone.cy(), 0.94 + 0.06 * p);
-        avecOpacite(cr, p, [&] {
+        // Le groupe du fondu borné à l'élément, lueurs comprises.
+        avecOpacite(cr, p, Rect::centre(zone.cx(), zone.cy(), 360, 270), [&] {
             if (c->orbe) c->orbe->dessiner(cr, zone.cx(), zone.cy(), t);
             const Rect cadre = Rect::centre(zone.cx(), zone.cy(), ZoneCode::largeur, ZoneCode::hauteur);
             if (c->motDePasse) c->motDePasse->dessiner(cr, cadre, m, t);
@@ -371,45 +395,53 @@ void VueConnexion::dessinerCentre(cairo_t* cr, double t)
 
 void VueConnexion::dessinerTextes(cairo_t* cr, double t)
 {
-    auto ecrire = [&](const Textes& x, double opacite) {
+    auto ecrire = [&](const Textes& x, double opacite, int i) {
         StyleTexte titre;
         titre.police = policeTitre;
         titre.reductionMin = 0.8;
         titre.opacite = opacite;
-        dessinerTexte(cr, x.titre, disposition_.titre, titre);
+        texteGarde(images_->titres[i], cr, x.titre, disposition_.titre, titre);
         StyleTexte indice;
         indice.police = policeIndice;
         indice.reductionMin = 0.8;
         indice.opacite = 0.6 * opacite;
-        dessinerTexte(cr, x.indice, disposition_.indice, indice);
+        texteGarde(images_->indices[i], cr, x.indice, disposition_.indice, indice);
     };
     const double f = fonduTextes_.valeur(t);
-    if (f < 0.999) ecrire(anciensTextes_, 1 - f);
-    ecrire(textes(vu_), f);
+    if (f < 0.999) ecrire(anciensTextes_, 1 - f, 1);
+    ecrire(textes(vu_), f, 0);
 }
 
 void VueConnexion::dessinerBas(cairo_t* cr, double t, double date)
 {
     const Rect& bas = disposition_.bas;
     const double p = flux_.valeur(t);
-    avecOpacite(cr, p, [&] {
-        const Rect cadre{bas.cx() - FluxOuverture::largeur / 2, bas.y + bas.h - FluxOuverture::hauteur,
-                         FluxOuverture::largeur, FluxOuverture::hauteur};
-        FluxOuverture(!vu_.apercu).dessiner(cr, cadre, date);
-    });
-    avecOpacite(cr, 1 - p, [&] {
-        for (const Bouton& b : boutons(vu_, bas)) {
+    const Rect cadre{bas.cx() - FluxOuverture::largeur / 2, bas.y + bas.h - FluxOuverture::hauteur,
+                     FluxOuverture::largeur, FluxOuverture::hauteur};
+    avecOpacite(cr, p, cadre.retrait(-30), [&] { FluxOuverture(!vu_.apercu).dessiner(cr, cadre, date); });
+    if (1 - p <= 0.001) return;
+    // La rangée entière gardée en image tant qu'aucun bouton ne change (appui compris).
+    const std::vector<Bouton> liste = boutons(vu_, bas);
+    Cle cle;
+    for (const Bouton& b : liste) {
+        const double appui = presse_ == b.action ? appui_.valeur(t) : 0;
+        cle.nombres.insert(cle.nombres.end(), {b.cadre.x, b.cadre.y, b.cadre.l, b.cadre.h, b.opacite, b.pied ? 1.0 : 0.0,
+                                               b.plein ? 1.0 : 0.0, b.verre ? 1.0 : 0.0, appui});
+        cle.texte += b.etiquette + '\n';
+    }
+    images_->bas.peindre(cr, bas.retrait(-12), cle, [&](cairo_t* c) {
+        for (const Bouton& b : liste) {
             const double appui = presse_ == b.action ? appui_.valeur(t) : 0;
             if (!b.pied) {
-                avecOpacite(cr, b.opacite, [&] { BoutonVerre{b.plein, b.verre}.dessiner(cr, b.cadre, b.etiquette, appui); });
+                avecOpacite(c, b.opacite, [&] { BoutonVerre{b.plein, b.verre}.dessiner(c, b.cadre, b.etiquette, appui); });
             } else {
                 StyleTexte style;
                 style.police = policePied;
                 style.opacite = b.opacite;
-                dessinerTexte(cr, b.etiquette, b.cadre, style);
+                dessinerTexte(c, b.etiquette, b.cadre, style);
             }
         }
-    });
+    }, 1 - p);
 }
 
 void VueConnexion::agir(Action action)
@@ -508,6 +540,7 @@ void VueConnexion::oublierImages()
     if (imageFond_) cairo_surface_destroy(imageFond_);
     imageFond_ = nullptr;
     fond_->oublier();
+    images_ = std::make_unique<Images>();
     for (const auto& c : centraux_)
         if (c->orbe) c->orbe->oublier();
 }

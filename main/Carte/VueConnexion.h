@@ -107,6 +107,7 @@ private:
     void dessinerBas(cairo_t* cr, double t, double date);
 
     struct Central;
+    struct Images;
 
     std::shared_ptr<Connexion> modele_;
     Reglage reglage_;
@@ -114,6 +115,7 @@ private:
     Disposition disposition_;
     cairo_surface_t* logo_ = nullptr;
     std::unique_ptr<Fond> fond_;
+    std::unique_ptr<Images> images_;
     cairo_surface_t* imageFond_ = nullptr;  // image du fond pour horlogeFond_
     double horlogeFond_ = -1, echelleFond_ = 0;
     bool premier_ = true;
