@@ -41,6 +41,17 @@ void texteGarde(Calque& calque, cairo_t* cr, const std::string& texte, const Rec
     calque.peindre(cr, cadre.retrait(-p.taille), cle, [&](cairo_t* c) { dessinerTexte(c, texte, cadre, style); });
 }
 
+// L'échelle de l'appareil quand la carte tombe sur des pixels entiers : sans rotation, même
+// échelle entière sur les deux axes, origine sur un pixel. Sinon 0.
+double echelleAlignee(cairo_t* cr)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    auto entier = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
+    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || m.xx < 1 || !entier(m.xx) || !entier(m.x0) || !entier(m.y0)) return 0;
+    return m.xx;
+}
+
 int heureLocale()
 {
     const std::time_t maintenant = std::time(nullptr);
@@ -295,11 +306,7 @@ void VueConnexion::dessinerFond(cairo_t* cr, double date)
     // entre les coins, est un rectangle aligné que l'image recouvre d'une copie ; seules les
     // bandes des coins passent par le remplissage de la forme. Même résultat, bien moins cher.
     const double coin = std::ceil(rayonCarte * 1.52866483 * echelle) / echelle;
-    double x0 = 0, y0 = coin, x1 = largeur, y1 = hauteur - coin;
-    cairo_user_to_device(cr, &x0, &y0);
-    cairo_user_to_device(cr, &x1, &y1);
-    auto entier = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
-    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && entier(x0) && entier(y0) && entier(x1) && entier(y1)) {
+    if (echelleAlignee(cr) == echelle) {
         cairo_rectangle(cr, 0, coin, largeur, hauteur - 2 * coin);
         cairo_fill(cr);
         for (const Rect bande : {Rect{0, 0, largeur, coin}, Rect{0, hauteur - coin, largeur, coin}}) {
@@ -365,9 +372,30 @@ void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
     dessinerBas(cr, t, date);
     cairo_restore(cr);
 
-    // Liseré d'un point à l'intérieur du bord.
+    // Liseré d'un point à l'intérieur du bord. Carte alignée sur les pixels : ses côtés droits
+    // couvrent exactement une rangée de pixels entiers, ils sont remplis comme des rectangles ;
+    // le trait n'est tracé que dans les carrés des coins (tracé entier, il coûterait chaque ligne
+    // de la carte d'un bord à l'autre).
     sourceMotif(cr, degradeVertical(face, {{0, Couleurs::blanc, 0.3}, {0, Couleurs::blanc, 0.05}}));
     cairo_set_line_width(cr, 1);
+    const double e = echelleAlignee(cr);
+    const double c = 50;  // au-delà de l'étendue des coins (1,5287 × 31,5 + 0,5)
+    if (e > 0 && c * e == std::round(c * e)) {
+        cairo_save(cr);
+        for (const Rect coin : {Rect{0, 0, c, c}, Rect{largeur - c, 0, c, c}, Rect{0, hauteur - c, c, c},
+                                Rect{largeur - c, hauteur - c, c, c}})
+            cairo_rectangle(cr, coin.x, coin.y, coin.l, coin.h);
+        cairo_clip(cr);
+        rectangleContinu(cr, face.retrait(0.5), rayonCarte - 0.5);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        cairo_rectangle(cr, c, 0, largeur - 2 * c, 1);
+        cairo_rectangle(cr, c, hauteur - 1, largeur - 2 * c, 1);
+        cairo_rectangle(cr, 0, c, 1, hauteur - 2 * c);
+        cairo_rectangle(cr, largeur - 1, c, 1, hauteur - 2 * c);
+        cairo_fill(cr);
+        return;
+    }
     rectangleContinu(cr, face.retrait(0.5), rayonCarte - 0.5);
     cairo_stroke(cr);
 }
