@@ -1,6 +1,11 @@
 #include "Carte/Fond.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 std::array<Halo, 3> Fond::halos(double t)
 {
@@ -10,6 +15,90 @@ std::array<Halo, 3> Fond::halos(double t)
         {Couleurs::turquoise, 0.24, 300, 30 + 46 * std::sin(0.19 * t), 250 + 22 * std::cos(0.33 * t)},
     }};
 }
+
+namespace {
+// Agrandit la petite image (f pixels par point) sur toute la carte, directement dans l'image
+// cible quand la carte y tombe sur des pixels entiers avec un rapport entier : interpolation
+// bilinéaire, bords prolongés, comme le filtre de Cairo, mais en deux passes séparées (les
+// lignes de la petite image agrandies une fois, puis chaque ligne de la cible mélange deux
+// d'entre elles, octet par octet, en une boucle que le compilateur vectorise). Faux si le cas
+// n'est pas celui-là : l'appelant passe par Cairo.
+bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f)
+{
+    cairo_surface_t* cible = cairo_get_target(cr);
+    if (cairo_surface_get_type(cible) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(cible);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(cible, &ox, &oy);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double facteur = m.xx / f;
+    auto entier = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
+    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || !entier(facteur) || facteur < 1 || ox != 0 || oy != 0) return false;
+    double x0 = carte.x, y0 = carte.y, x1 = carte.x + carte.l, y1 = carte.y + carte.h;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    if (!entier(x0) || !entier(y0) || !entier(x1) || !entier(y1)) return false;
+    const int X0 = static_cast<int>(std::lround(x0)), Y0 = static_cast<int>(std::lround(y0));
+    const int L = static_cast<int>(std::lround(x1)) - X0, H = static_cast<int>(std::lround(y1)) - Y0;
+    if (X0 < 0 || Y0 < 0 || X0 + L > cairo_image_surface_get_width(cible) || Y0 + H > cairo_image_surface_get_height(cible)
+        || L <= 0 || H <= 0)
+        return false;
+    const int F = static_cast<int>(std::lround(facteur));
+    const int l = cairo_image_surface_get_width(petit), h = cairo_image_surface_get_height(petit);
+    cairo_surface_flush(petit);
+    cairo_surface_flush(cible);
+    const unsigned char* dp = cairo_image_surface_get_data(petit);
+    const int pasPetit = cairo_image_surface_get_stride(petit);
+    unsigned char* dc = cairo_image_surface_get_data(cible);
+    const int pasCible = cairo_image_surface_get_stride(cible);
+
+    // Pour une position de sortie, les deux échantillons et le poids du second (sur 128) :
+    // centre du pixel ramené dans la petite image, décalé d'un demi-pixel.
+    struct Poids {
+        int a, b, w;
+    };
+    auto poids = [&](int i, int n) {
+        const double u = (i + 0.5) / F - 0.5;
+        const int k = static_cast<int>(std::floor(u));
+        const int w = static_cast<int>(std::lround((u - k) * 128));
+        return Poids{std::clamp(k, 0, n - 1), std::clamp(k + 1, 0, n - 1), w};
+    };
+    std::vector<Poids> colonnes(static_cast<size_t>(L));
+    for (int X = 0; X < L; ++X) colonnes[static_cast<size_t>(X)] = poids(X, l);
+    // Chaque ligne de la petite image agrandie en largeur (octets de pixels de 32 bits).
+    const size_t octets = static_cast<size_t>(L) * 4;
+    std::vector<uint8_t> larges(octets * static_cast<size_t>(h));
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* source = dp + static_cast<std::ptrdiff_t>(j) * pasPetit;
+        uint8_t* sortie = larges.data() + static_cast<size_t>(j) * octets;
+        for (int X = 0; X < L; ++X) {
+            // Les quatre octets d'un pixel à la fois, deux par deux dans des mots de 16 bits.
+            const Poids& p = colonnes[static_cast<size_t>(X)];
+            uint32_t a, b;
+            std::memcpy(&a, source + p.a * 4, 4);
+            std::memcpy(&b, source + p.b * 4, 4);
+            const uint32_t wa = static_cast<uint32_t>(128 - p.w), wb = static_cast<uint32_t>(p.w);
+            const uint32_t pairs = (((a & 0x00ff00ffu) * wa + (b & 0x00ff00ffu) * wb + 0x00400040u) >> 7) & 0x00ff00ffu;
+            const uint32_t impairs = ((((a >> 8) & 0x00ff00ffu) * wa + ((b >> 8) & 0x00ff00ffu) * wb + 0x00400040u) >> 7) & 0x00ff00ffu;
+            const uint32_t v = pairs | impairs << 8;
+            std::memcpy(sortie + X * 4, &v, 4);
+        }
+    }
+    for (int Y = 0; Y < H; ++Y) {
+        const Poids p = poids(Y, h);
+        const uint8_t* a = larges.data() + static_cast<size_t>(p.a) * octets;
+        const uint8_t* b = larges.data() + static_cast<size_t>(p.b) * octets;
+        uint8_t* sortie = dc + static_cast<std::ptrdiff_t>(Y0 + Y) * pasCible + X0 * 4;
+        const uint16_t wa = static_cast<uint16_t>(128 - p.w), wb = static_cast<uint16_t>(p.w);
+        for (size_t i = 0; i < octets; ++i)
+            sortie[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 64) >> 7);
+    }
+    cairo_surface_mark_dirty_rectangle(cible, X0, Y0, L, H);
+    return true;
+}
+}  // namespace
 
 void Fond::oublier()
 {
@@ -57,6 +146,11 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
     cairo_paint(c);
     cairo_destroy(c);
 
+    if (agrandir(cr, petit, carte, f)) {
+        cairo_surface_destroy(petit);
+        cairo_restore(cr);
+        return;
+    }
     cairo_save(cr);
     cairo_translate(cr, carte.x, carte.y);
     cairo_scale(cr, 1 / f, 1 / f);
