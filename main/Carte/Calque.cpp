@@ -78,7 +78,7 @@ bool Calque::preparer(cairo_t* cr, const Rect& boite, const Cle& cle, const std:
         && cle == cle_)
         return true;
 
-    image_ = imageVide(image_, CAIRO_FORMAT_ARGB32, l, h);
+    image_ = imageVide(image_, format_, l, h);
     if (!image_) return false;
     cairo_t* c = cairo_create(image_);
     cairo_matrix_t local = m;

@@ -36,7 +36,8 @@ struct Cle {
 
 class Calque {
 public:
-    Calque() = default;
+    // ARGB32 ; A8 pour un calque qui ne sert que de masque (motif()).
+    explicit Calque(cairo_format_t format = CAIRO_FORMAT_ARGB32) : format_(format) {}
     ~Calque();
     Calque(const Calque&) = delete;
     Calque& operator=(const Calque&) = delete;
@@ -60,6 +61,7 @@ public:
     int constructions() const { return constructions_; }
 
 private:
+    cairo_format_t format_;
     cairo_surface_t* image_ = nullptr;
     int x_ = 0, y_ = 0;
     double lineaire_[4]{};    // partie linéaire de la transformation

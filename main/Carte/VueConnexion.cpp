@@ -13,6 +13,13 @@
 
 namespace {
 constexpr double rayonCarte = 32;
+// Les carrés des coins, où la forme de la carte s'arrondit (au-delà de 1,5287 × 32) ; hors
+// d'eux, ses bords sont droits.
+constexpr double coinCarte = 50;
+constexpr Rect coins[4] = {{0, 0, coinCarte, coinCarte},
+                           {VueConnexion::largeur - coinCarte, 0, coinCarte, coinCarte},
+                           {0, VueConnexion::hauteur - coinCarte, coinCarte, coinCarte},
+                           {VueConnexion::largeur - coinCarte, VueConnexion::hauteur - coinCarte, coinCarte, coinCarte}};
 constexpr double bascule = 0.28;      // orbe ↔ champ
 constexpr double fonduTitre = 0.2;
 constexpr double fonduPrenom = 0.5;
@@ -156,6 +163,9 @@ std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
 // Les textes et la rangée du bas, gardés en image d'une image de la carte à l'autre.
 struct VueConnexion::Images {
     Calque logo, salut, ancienSalut, titres[2], indices[2], bas;
+    Calque liseres[4];
+    Calque formeCoins[4]{Calque(CAIRO_FORMAT_A8), Calque(CAIRO_FORMAT_A8), Calque(CAIRO_FORMAT_A8),
+                         Calque(CAIRO_FORMAT_A8)};
 };
 
 struct VueConnexion::Central {
@@ -305,17 +315,25 @@ void VueConnexion::dessinerFond(cairo_t* cr, double date)
     // La carte en pixels entiers (cas ordinaire, hors arrivée et départ) : la bande du milieu,
     // entre les coins, est un rectangle aligné que l'image recouvre d'une copie ; seules les
     // bandes des coins passent par le remplissage de la forme. Même résultat, bien moins cher.
-    const double coin = std::ceil(rayonCarte * 1.52866483 * echelle) / echelle;
-    if (echelleAlignee(cr) == echelle) {
-        cairo_rectangle(cr, 0, coin, largeur, hauteur - 2 * coin);
+    if (echelleAlignee(cr) == echelle && coinCarte * echelle == std::round(coinCarte * echelle)) {
+        // La croix entre les coins est pleine : trois rectangles alignés, une copie. Dans chaque
+        // coin, l'image passe par le masque de la forme, gardé.
+        cairo_rectangle(cr, coinCarte, 0, largeur - 2 * coinCarte, hauteur);
+        cairo_rectangle(cr, 0, coinCarte, coinCarte, hauteur - 2 * coinCarte);
+        cairo_rectangle(cr, largeur - coinCarte, coinCarte, coinCarte, hauteur - 2 * coinCarte);
         cairo_fill(cr);
-        for (const Rect bande : {Rect{0, 0, largeur, coin}, Rect{0, hauteur - coin, largeur, coin}}) {
-            cairo_save(cr);
-            cairo_rectangle(cr, bande.x, bande.y, bande.l, bande.h);
-            cairo_clip(cr);
-            rectangleContinu(cr, {0, 0, largeur, hauteur}, rayonCarte);
-            cairo_fill(cr);
-            cairo_restore(cr);
+        for (int i = 0; i < 4; ++i) {
+            Calque& masque = images_->formeCoins[i];
+            if (!masque.preparer(cr, coins[i], {}, [&](cairo_t* c) {
+                    cairo_rectangle(c, coins[i].x, coins[i].y, coins[i].l, coins[i].h);
+                    cairo_clip(c);
+                    rectangleContinu(c, {0, 0, largeur, hauteur}, rayonCarte);
+                    cairo_fill(c);
+                }))
+                continue;
+            cairo_pattern_t* motif = masque.motif();
+            cairo_mask(cr, motif);
+            cairo_pattern_destroy(motif);
         }
         return;
     }
@@ -375,25 +393,27 @@ void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
     // Liseré d'un point à l'intérieur du bord. Carte alignée sur les pixels : ses côtés droits
     // couvrent exactement une rangée de pixels entiers, ils sont remplis comme des rectangles ;
     // le trait n'est tracé que dans les carrés des coins (tracé entier, il coûterait chaque ligne
-    // de la carte d'un bord à l'autre).
+    // de la carte d'un bord à l'autre, une milliseconde par image).
     sourceMotif(cr, degradeVertical(face, {{0, Couleurs::blanc, 0.3}, {0, Couleurs::blanc, 0.05}}));
     cairo_set_line_width(cr, 1);
     const double e = echelleAlignee(cr);
-    const double c = 50;  // au-delà de l'étendue des coins (1,5287 × 31,5 + 0,5)
-    if (e > 0 && c * e == std::round(c * e)) {
-        cairo_save(cr);
-        for (const Rect coin : {Rect{0, 0, c, c}, Rect{largeur - c, 0, c, c}, Rect{0, hauteur - c, c, c},
-                                Rect{largeur - c, hauteur - c, c, c}})
-            cairo_rectangle(cr, coin.x, coin.y, coin.l, coin.h);
-        cairo_clip(cr);
-        rectangleContinu(cr, face.retrait(0.5), rayonCarte - 0.5);
-        cairo_stroke(cr);
-        cairo_restore(cr);
-        cairo_rectangle(cr, c, 0, largeur - 2 * c, 1);
-        cairo_rectangle(cr, c, hauteur - 1, largeur - 2 * c, 1);
-        cairo_rectangle(cr, 0, c, 1, hauteur - 2 * c);
-        cairo_rectangle(cr, largeur - 1, c, 1, hauteur - 2 * c);
+    if (e > 0 && coinCarte * e == std::round(coinCarte * e)) {
+        cairo_rectangle(cr, coinCarte, 0, largeur - 2 * coinCarte, 1);
+        cairo_rectangle(cr, coinCarte, hauteur - 1, largeur - 2 * coinCarte, 1);
+        cairo_rectangle(cr, 0, coinCarte, 1, hauteur - 2 * coinCarte);
+        cairo_rectangle(cr, largeur - 1, coinCarte, 1, hauteur - 2 * coinCarte);
         cairo_fill(cr);
+        // Le trait dans chaque coin, gardé en image : il ne change jamais.
+        for (int i = 0; i < 4; ++i) {
+            images_->liseres[i].peindre(cr, coins[i], {}, [&](cairo_t* c) {
+                cairo_rectangle(c, coins[i].x, coins[i].y, coins[i].l, coins[i].h);
+                cairo_clip(c);
+                sourceMotif(c, degradeVertical(face, {{0, Couleurs::blanc, 0.3}, {0, Couleurs::blanc, 0.05}}));
+                cairo_set_line_width(c, 1);
+                rectangleContinu(c, face.retrait(0.5), rayonCarte - 0.5);
+                cairo_stroke(c);
+            });
+        }
         return;
     }
     rectangleContinu(cr, face.retrait(0.5), rayonCarte - 0.5);
