@@ -17,13 +17,27 @@ std::array<Halo, 3> Fond::halos(double t)
 }
 
 namespace {
+// Les boucles de pixels les plus chaudes : une version AVX2 à côté de la version de base sur
+// x86-64, choisie au chargement selon le processeur.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define CLONES_VECTORIELS __attribute__((target_clones("avx2", "default")))
+#else
+#define CLONES_VECTORIELS
+#endif
+
+// sortie[i] = (a[i] × wa + b[i] × wb + 64) / 128, wa + wb = 128.
+CLONES_VECTORIELS void melanger(const uint8_t* a, const uint8_t* b, uint8_t* sortie, size_t n, uint16_t wa, uint16_t wb)
+{
+    for (size_t i = 0; i < n; ++i) sortie[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 64) >> 7);
+}
+
 // Agrandit la petite image (f pixels par point) sur toute la carte, directement dans l'image
 // cible quand la carte y tombe sur des pixels entiers avec un rapport entier : interpolation
 // bilinéaire, bords prolongés, comme le filtre de Cairo, mais en deux passes séparées (les
 // lignes de la petite image agrandies une fois, puis chaque ligne de la cible mélange deux
 // d'entre elles, octet par octet, en une boucle que le compilateur vectorise). Faux si le cas
 // n'est pas celui-là : l'appelant passe par Cairo.
-bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f)
+bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, std::vector<uint8_t>& larges)
 {
     cairo_surface_t* cible = cairo_get_target(cr);
     if (cairo_surface_get_type(cible) != CAIRO_SURFACE_TYPE_IMAGE) return false;
@@ -65,35 +79,42 @@ bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f)
         const int w = static_cast<int>(std::lround((u - k) * 128));
         return Poids{std::clamp(k, 0, n - 1), std::clamp(k + 1, 0, n - 1), w};
     };
-    std::vector<Poids> colonnes(static_cast<size_t>(L));
-    for (int X = 0; X < L; ++X) colonnes[static_cast<size_t>(X)] = poids(X, l);
-    // Chaque ligne de la petite image agrandie en largeur (octets de pixels de 32 bits).
+    if (L != l * F) return false;
+    // Chaque ligne de la petite image agrandie en largeur. La sortie F·i + m mélange les
+    // échantillons i + d et i + d + 1 (d = −1 ou 0 selon la phase m) avec le même poids pour
+    // tout i : pour chaque phase, un mélange d'octets contigus (vectorisé), puis les F phases
+    // entrelacées.
     const size_t octets = static_cast<size_t>(L) * 4;
-    std::vector<uint8_t> larges(octets * static_cast<size_t>(h));
+    larges.resize(octets * static_cast<size_t>(h));  // gardé d'un fond à l'autre : pas de pages neuves
+    std::vector<uint32_t> phases(static_cast<size_t>(F) * static_cast<size_t>(l));
     for (int j = 0; j < h; ++j) {
         const uint8_t* source = dp + static_cast<std::ptrdiff_t>(j) * pasPetit;
-        uint8_t* sortie = larges.data() + static_cast<size_t>(j) * octets;
-        for (int X = 0; X < L; ++X) {
-            // Les quatre octets d'un pixel à la fois, deux par deux dans des mots de 16 bits.
-            const Poids& p = colonnes[static_cast<size_t>(X)];
-            uint32_t a, b;
-            std::memcpy(&a, source + p.a * 4, 4);
-            std::memcpy(&b, source + p.b * 4, 4);
-            const uint32_t wa = static_cast<uint32_t>(128 - p.w), wb = static_cast<uint32_t>(p.w);
-            const uint32_t pairs = (((a & 0x00ff00ffu) * wa + (b & 0x00ff00ffu) * wb + 0x00400040u) >> 7) & 0x00ff00ffu;
-            const uint32_t impairs = ((((a >> 8) & 0x00ff00ffu) * wa + ((b >> 8) & 0x00ff00ffu) * wb + 0x00400040u) >> 7) & 0x00ff00ffu;
-            const uint32_t v = pairs | impairs << 8;
-            std::memcpy(sortie + X * 4, &v, 4);
+        for (int m = 0; m < F; ++m) {
+            const int w = poids(m, 1 << 30).w;
+            const int decalage = static_cast<int>(std::floor((m + 0.5) / F - 0.5));
+            uint32_t* o = phases.data() + static_cast<size_t>(m) * static_cast<size_t>(l);
+            const int debut = std::clamp(-decalage, 0, l), fin = std::clamp(l - 1 - decalage, debut, l);
+            melanger(source + (debut + decalage) * 4, source + (debut + decalage + 1) * 4,
+                     reinterpret_cast<uint8_t*>(o + debut), static_cast<size_t>(fin - debut) * 4,
+                     static_cast<uint16_t>(128 - w), static_cast<uint16_t>(w));
+            for (int i : {0, 1, l - 2, l - 1}) {
+                if (i < 0 || i >= l || (i >= debut && i < fin)) continue;
+                // Aux bords, les échantillons prolongés.
+                const Poids p = poids(F * i + m, l);
+                melanger(source + p.a * 4, source + p.b * 4, reinterpret_cast<uint8_t*>(o + i), 4,
+                         static_cast<uint16_t>(128 - p.w), static_cast<uint16_t>(p.w));
+            }
         }
+        auto* sortie = reinterpret_cast<uint32_t*>(larges.data() + static_cast<size_t>(j) * octets);
+        for (int i = 0; i < l; ++i)
+            for (int m = 0; m < F; ++m)
+                sortie[F * i + m] = phases[static_cast<size_t>(m) * static_cast<size_t>(l) + static_cast<size_t>(i)];
     }
     for (int Y = 0; Y < H; ++Y) {
         const Poids p = poids(Y, h);
-        const uint8_t* a = larges.data() + static_cast<size_t>(p.a) * octets;
-        const uint8_t* b = larges.data() + static_cast<size_t>(p.b) * octets;
-        uint8_t* sortie = dc + static_cast<std::ptrdiff_t>(Y0 + Y) * pasCible + X0 * 4;
-        const uint16_t wa = static_cast<uint16_t>(128 - p.w), wb = static_cast<uint16_t>(p.w);
-        for (size_t i = 0; i < octets; ++i)
-            sortie[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 64) >> 7);
+        melanger(larges.data() + static_cast<size_t>(p.a) * octets, larges.data() + static_cast<size_t>(p.b) * octets,
+                 dc + static_cast<std::ptrdiff_t>(Y0 + Y) * pasCible + X0 * 4, octets, static_cast<uint16_t>(128 - p.w),
+                 static_cast<uint16_t>(p.w));
     }
     cairo_surface_mark_dirty_rectangle(cible, X0, Y0, L, H);
     return true;
@@ -146,7 +167,7 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
     cairo_paint(c);
     cairo_destroy(c);
 
-    if (agrandir(cr, petit, carte, f)) {
+    if (agrandir(cr, petit, carte, f, larges_)) {
         cairo_surface_destroy(petit);
         cairo_restore(cr);
         return;

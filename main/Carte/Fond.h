@@ -8,6 +8,8 @@
 #include "Carte/Dessin.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 struct Halo {
     Couleur couleur;
@@ -35,4 +37,5 @@ private:
     bool anime_;
     // Chaque halo, flou, dans son repère : les images ne changent pas quand ils dérivent.
     std::array<ImageLocale, 3> halos_;
+    std::vector<uint8_t> larges_;  // lignes de la petite image agrandies en largeur
 };

@@ -1,4 +1,5 @@
 #include "Carte/Calque.h"
+#include "Carte/Fond.h"
 
 #include <gtest/gtest.h>
 
@@ -130,4 +131,44 @@ TEST(ImageLocale, RefaiteQuandIlLeFaut)
     EXPECT_EQ(d[45 * ligne + 60 * 4 + 3], 255);
     EXPECT_NEAR(d[45 * ligne + 60 * 4 + 2], 0.3 * 255, 1);
     EXPECT_EQ(d[5 * ligne + 5 * 4 + 3], 0);
+}
+
+// Le fond agrandi directement dans une image alignée est celui que Cairo agrandit (à deux
+// niveaux près : l'arrondi des deux passes), pour chaque échelle entière.
+TEST(Fond, AgrandissementDirectCommeCairo)
+{
+    for (int echelle : {1, 2, 3}) {
+        const int l = 400 * echelle, h = 560 * echelle;
+        auto dessiner = [&](bool direct) {
+            cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l, h);
+            // Par une surface d'enregistrement, la cible n'est pas une image : le chemin de Cairo.
+            cairo_surface_t* cible = direct ? cairo_surface_reference(image)
+                                            : cairo_recording_surface_create(CAIRO_CONTENT_COLOR, nullptr);
+            cairo_t* cr = cairo_create(cible);
+            cairo_scale(cr, echelle, echelle);
+            Fond(true).dessiner(cr, {0, 0, 400, 560}, 8.2e8 + 3.7);
+            cairo_destroy(cr);
+            if (!direct) {
+                cairo_t* c = cairo_create(image);
+                cairo_set_source_surface(c, cible, 0, 0);
+                cairo_paint(c);
+                cairo_destroy(c);
+            }
+            cairo_surface_destroy(cible);
+            cairo_surface_flush(image);
+            return image;
+        };
+        cairo_surface_t* a = dessiner(true);
+        cairo_surface_t* b = dessiner(false);
+        const unsigned char* da = cairo_image_surface_get_data(a);
+        const unsigned char* db = cairo_image_surface_get_data(b);
+        const int pas = cairo_image_surface_get_stride(a);
+        int ecart = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < l * 4; ++x)
+                if (x % 4 != 3) ecart = std::max(ecart, std::abs(da[y * pas + x] - db[y * pas + x]));
+        EXPECT_LE(ecart, 2) << "échelle " << echelle;
+        cairo_surface_destroy(a);
+        cairo_surface_destroy(b);
+    }
 }
