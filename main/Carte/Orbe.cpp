@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace {
 constexpr double pi = std::numbers::pi;
@@ -87,7 +88,9 @@ void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
 // leur repère local et posées sous la transformation du moment.
 struct Orbe::Caches {
     ImageLocale halo, lueurArc;
-    Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande;
+    Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande, imageHalo;
+    std::vector<uint32_t> tableHalo;
+    double rougeHalo = -1;
     Calque piste, allume, noyau, blanc, eclaire, rouge, coche;
 };
 
@@ -300,6 +303,84 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
     cairo_restore(cr);
 }
 
+// Le halo : un disque de 112 points en dégradé radial (c0 à 0,48 au rayon 34, c1 à 0,14 au rayon
+// 73, transparent au rayon 112), à l'échelle de la respiration. Sa couleur ne dépend que de la
+// distance au centre : une table par carré de la distance la donne pour chaque pixel d'une image
+// de travail alignée, posée d'un coup. L'échelle change à chaque image, rien d'autre à garder.
+// Sous une transformation tournée (jamais sur la carte), l'image à l'échelle 1 posée par Cairo.
+void Orbe::dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const
+{
+    Caches& k = *caches_;
+    auto couleur = [&](double rayon, double& a, Couleur& c) {
+        // Interpolation des composantes non prémultipliées, comme les dégradés de Cairo.
+        const double x = std::clamp((rayon - 34) / (112 - 34), 0.0, 1.0);
+        if (x <= 0.5) {
+            c = Couleurs::melange(c0, c1, x / 0.5);
+            a = 0.48 + (0.14 - 0.48) * (x / 0.5);
+        } else {
+            c = c1;
+            a = 0.14 * (1 - (x - 0.5) / 0.5);
+        }
+    };
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, s, s);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const auto pixels = pixelsDe(cr, {-112, -112, 224, 224});
+    cairo_surface_t* image = pixels && m.xy == 0 && m.yx == 0 && m.xx == m.yy && m.xx > 0
+        ? k.imageHalo.pret(CAIRO_FORMAT_ARGB32, pixels->l, pixels->h, false) : nullptr;
+    if (!image) {
+        k.halo.preparer(112, resolutionLocale(cr), CAIRO_FORMAT_ARGB32, {rouge}, [&](cairo_t* c) {
+            cairo_pattern_t* halo = cairo_pattern_create_radial(0, 0, 34, 0, 0, 112);
+            cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
+            cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
+            cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
+            sourceMotif(c, halo);
+            cercle(c, 0, 0, 112);
+            cairo_fill(c);
+        });
+        sourceMotif(cr, k.halo.motif());
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return;
+    }
+    // La table : 4096 pas sur le carré du rayon (en pixels), du centre au bord du disque.
+    constexpr int pas = 4096;
+    const double rayon = 112 * m.xx, carreMax = rayon * rayon;
+    if (k.tableHalo.size() != pas + 1 || k.rougeHalo != rouge) {
+        k.tableHalo.resize(pas + 1);
+        for (int i = 0; i <= pas; ++i) {
+            double a;
+            Couleur c;
+            couleur(112 * std::sqrt((i + 0.5) / pas), a, c);
+            k.tableHalo[static_cast<size_t>(i)] = i == pas ? 0 : pixel(a, c.r * a, c.g * a, c.b * a);
+        }
+        k.rougeHalo = rouge;
+    }
+    cairo_surface_flush(image);
+    unsigned char* d = cairo_image_surface_get_data(image);
+    const int pasImage = cairo_image_surface_get_stride(image);
+    const double x0 = m.x0 - pixels->x, y0 = m.y0 - pixels->y;  // centre, pixels de l'image
+    const float echelleTable = static_cast<float>(pas / carreMax);
+    const uint32_t* table = k.tableHalo.data();
+    for (int y = 0; y < pixels->h; ++y) {
+        auto* ligne = reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pasImage);
+        const float dy = static_cast<float>(y + 0.5 - y0);
+        const float dy2 = dy * dy;
+        for (int x = 0; x < pixels->l; ++x) {
+            const float dx = static_cast<float>(x + 0.5 - x0);
+            const float i = (dx * dx + dy2) * echelleTable;
+            ligne[x] = table[i < pas ? static_cast<int>(i) : pas];
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, image, pixels->x, pixels->y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 // La bande de lecture : l'empreinte dégradée vert → turquoise, vue par un masque de 40 points de
 // haut (transparent → opaque → opaque → transparent) décalé de y, avec sa lueur verte. Le masque
 // ne varie que d'une ligne à l'autre : l'empreinte dégradée (gardée en image) est multipliée
@@ -405,25 +486,9 @@ void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
     const Couleur c1 = Couleurs::melange(Couleurs::turquoise, Couleurs::refus, rouge);
     const double ecoule = t - naissance_;
     const Rect anneau = Rect::centre(cx, cy, 136, 136);
-    const double resolution = resolutionLocale(cr);
 
-    // 1. Halo : son image à l'échelle 1, posée à l'échelle de la respiration.
-    k.halo.preparer(112, resolution, CAIRO_FORMAT_ARGB32, teinte, [&](cairo_t* c) {
-        cairo_pattern_t* halo = cairo_pattern_create_radial(0, 0, 34, 0, 0, 112);
-        cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
-        cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
-        cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
-        sourceMotif(c, halo);
-        cercle(c, 0, 0, 112);
-        cairo_fill(c);
-    });
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    const double s = echelleHalo(t);
-    cairo_scale(cr, s, s);
-    sourceMotif(cr, k.halo.motif());
-    cairo_paint(cr);
-    cairo_restore(cr);
+    // 1. Halo.
+    dessinerHalo(cr, cx, cy, echelleHalo(t), rouge, c0, c1);
 
     // 2. et 3. Ondes d'attente et de succès.
     const Rect orbe = Rect::centre(cx, cy, cote + 4, cote + 4);

@@ -51,6 +51,7 @@ public:
 
 private:
     void viser(const ModeleCarte& m, double t, bool anime);
+    void dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const;
     void dessinerBande(cairo_t* cr, double cx, double cy, double y) const;
     void dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur c0, Couleur c1, double opacite) const;
 
