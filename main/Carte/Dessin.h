@@ -56,6 +56,13 @@ void calqueFlou(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t
 // quatre : la teinte varie peu sur la largeur du flou.
 void lueurTeinte(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, cairo_pattern_t* teinte,
                  double rayon, double opacite);
+// Trace le chemin courant (épaisseur, bouts et jonctions de `cr`) teint de `teinte` (un motif qui
+// ne varie qu'en x, sans rotation) à `opacite`, comme un trait peint de ce motif : la couverture
+// est rendue par Cairo dans une image A8 alignée, puis multipliée par la teinte de chaque colonne
+// et posée d'un coup (la composition générale de Cairo, pixel par pixel, coûte le double). Le
+// chemin est consommé. Les images de travail sont fournies par l'appelant.
+class Tampon;
+void traitTeint(cairo_t* cr, const Rect& boite, cairo_pattern_t* teinte, double opacite, Tampon& couverture, Tampon& image);
 // L'ombre puis la forme.
 void avecOmbre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, Couleur couleur,
                double opacite, double rayon, double dx = 0, double dy = 0);

@@ -1,5 +1,7 @@
 #include "Carte/FluxOuverture.h"
 
+#include "Carte/Calque.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -122,12 +124,14 @@ void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date) const
         lueurTeinte(cr, boite, [&](cairo_t* c) { couvrir(c, r.epaisseur + 3); }, teinte, 5, r.force * 0.55);
         if (r.force <= 0.001) continue;
         tracer(cr);
-        sourceMotif(cr, motifG(std::min(r.force, 1.0)));
         cairo_set_line_width(cr, r.epaisseur);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
         cairo_set_miter_limit(cr, 10);
-        cairo_stroke(cr);
+        cairo_pattern_t* motif = motifG(std::min(r.force, 1.0));
+        traitTeint(cr, {-r.epaisseur, 0.42 * h - r.amplitude - r.epaisseur, w + 2 * r.epaisseur, 2 * (r.amplitude + r.epaisseur)},
+                   motif, 1, couverture_, image_);
+        cairo_pattern_destroy(motif);
     }
     cairo_pattern_destroy(teinte);
 

@@ -1,5 +1,7 @@
 #include "Carte/Fond.h"
 
+#include "Carte/Pixels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,20 +19,6 @@ std::array<Halo, 3> Fond::halos(double t)
 }
 
 namespace {
-// Les boucles de pixels les plus chaudes : une version AVX2 à côté de la version de base sur
-// x86-64, choisie au chargement selon le processeur.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define CLONES_VECTORIELS __attribute__((target_clones("avx2", "default")))
-#else
-#define CLONES_VECTORIELS
-#endif
-
-// sortie[i] = (a[i] × wa + b[i] × wb + 64) / 128, wa + wb = 128.
-CLONES_VECTORIELS void melanger(const uint8_t* a, const uint8_t* b, uint8_t* sortie, size_t n, uint16_t wa, uint16_t wb)
-{
-    for (size_t i = 0; i < n; ++i) sortie[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 64) >> 7);
-}
-
 // Agrandit la petite image (f pixels par point) sur toute la carte, directement dans l'image
 // cible quand la carte y tombe sur des pixels entiers avec un rapport entier : interpolation
 // bilinéaire, bords prolongés, comme le filtre de Cairo, mais en deux passes séparées (les

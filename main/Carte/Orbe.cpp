@@ -3,6 +3,7 @@
 #include "Carte/Calque.h"
 #include "Carte/Flou.h"
 #include "Carte/Glyphes.h"
+#include "Carte/Pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,8 +90,6 @@ void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
 struct Orbe::Caches {
     ImageLocale halo, lueurArc;
     Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande, imageHalo;
-    std::vector<uint32_t> tableHalo;
-    double rougeHalo = -1;
     Calque piste, allume, noyau, blanc, eclaire, rouge, coche;
 };
 
@@ -305,23 +304,12 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
 
 // Le halo : un disque de 112 points en dégradé radial (c0 à 0,48 au rayon 34, c1 à 0,14 au rayon
 // 73, transparent au rayon 112), à l'échelle de la respiration. Sa couleur ne dépend que de la
-// distance au centre : une table par carré de la distance la donne pour chaque pixel d'une image
-// de travail alignée, posée d'un coup. L'échelle change à chaque image, rien d'autre à garder.
+// distance au centre : calculée pour chaque pixel d'une image de travail alignée (boucle
+// vectorisée), posée d'un coup. L'échelle change à chaque image, rien d'autre à garder.
 // Sous une transformation tournée (jamais sur la carte), l'image à l'échelle 1 posée par Cairo.
 void Orbe::dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const
 {
     Caches& k = *caches_;
-    auto couleur = [&](double rayon, double& a, Couleur& c) {
-        // Interpolation des composantes non prémultipliées, comme les dégradés de Cairo.
-        const double x = std::clamp((rayon - 34) / (112 - 34), 0.0, 1.0);
-        if (x <= 0.5) {
-            c = Couleurs::melange(c0, c1, x / 0.5);
-            a = 0.48 + (0.14 - 0.48) * (x / 0.5);
-        } else {
-            c = c1;
-            a = 0.14 * (1 - (x - 0.5) / 0.5);
-        }
-    };
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, s, s);
@@ -345,35 +333,15 @@ void Orbe::dessinerHalo(cairo_t* cr, double cx, double cy, double s, double roug
         cairo_restore(cr);
         return;
     }
-    // La table : 4096 pas sur le carré du rayon (en pixels), du centre au bord du disque.
-    constexpr int pas = 4096;
-    const double rayon = 112 * m.xx, carreMax = rayon * rayon;
-    if (k.tableHalo.size() != pas + 1 || k.rougeHalo != rouge) {
-        k.tableHalo.resize(pas + 1);
-        for (int i = 0; i <= pas; ++i) {
-            double a;
-            Couleur c;
-            couleur(112 * std::sqrt((i + 0.5) / pas), a, c);
-            k.tableHalo[static_cast<size_t>(i)] = i == pas ? 0 : pixel(a, c.r * a, c.g * a, c.b * a);
-        }
-        k.rougeHalo = rouge;
-    }
     cairo_surface_flush(image);
     unsigned char* d = cairo_image_surface_get_data(image);
     const int pasImage = cairo_image_surface_get_stride(image);
     const double x0 = m.x0 - pixels->x, y0 = m.y0 - pixels->y;  // centre, pixels de l'image
-    const float echelleTable = static_cast<float>(pas / carreMax);
-    const uint32_t* table = k.tableHalo.data();
-    for (int y = 0; y < pixels->h; ++y) {
-        auto* ligne = reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pasImage);
-        const float dy = static_cast<float>(y + 0.5 - y0);
-        const float dy2 = dy * dy;
-        for (int x = 0; x < pixels->l; ++x) {
-            const float dx = static_cast<float>(x + 0.5 - x0);
-            const float i = (dx * dx + dy2) * echelleTable;
-            ligne[x] = table[i < pas ? static_cast<int>(i) : pas];
-        }
-    }
+    const DegradeRadial degrade{34, 112, {static_cast<float>(c0.r), static_cast<float>(c0.g), static_cast<float>(c0.b)}, 0.48f,
+                                {static_cast<float>(c1.r), static_cast<float>(c1.g), static_cast<float>(c1.b)}, 0.14f};
+    for (int y = 0; y < pixels->h; ++y)
+        ligneRadiale(reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pasImage), pixels->l,
+                     static_cast<float>(0.5 - x0), static_cast<float>(y + 0.5 - y0), static_cast<float>(m.xx), degrade);
     cairo_surface_mark_dirty(image);
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, image, pixels->x, pixels->y);

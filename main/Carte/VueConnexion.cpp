@@ -164,6 +164,8 @@ std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
 struct VueConnexion::Images {
     Calque logo, salut, ancienSalut, titres[2], indices[2], bas;
     Calque liseres[4];
+    FluxOuverture flux;
+    explicit Images(bool anime) : flux(anime) {}
     Calque formeCoins[4]{Calque(CAIRO_FORMAT_A8), Calque(CAIRO_FORMAT_A8), Calque(CAIRO_FORMAT_A8),
                          Calque(CAIRO_FORMAT_A8)};
 };
@@ -200,7 +202,7 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
     const double hauteurLogo = logo_ ? 46 : hauteurLigne(policeLogo);
     disposition_ = disposer(hauteurLogo, hauteurLigne(policeSalut));
     fond_ = std::make_unique<Fond>(!modele_->apercu());
-    images_ = std::make_unique<Images>();
+    images_ = std::make_unique<Images>(!modele_->apercu());
     // `apparue` : vraie d'emblée pour un aperçu ou derrière le rideau du lanceur.
     apparue_ = Anime(modele_->apercu() || modele_->rideau ? 1 : 0);
 }
@@ -466,7 +468,7 @@ void VueConnexion::dessinerBas(cairo_t* cr, double t, double date)
     const double p = flux_.valeur(t);
     const Rect cadre{bas.cx() - FluxOuverture::largeur / 2, bas.y + bas.h - FluxOuverture::hauteur,
                      FluxOuverture::largeur, FluxOuverture::hauteur};
-    avecOpacite(cr, p, cadre.retrait(-30), [&] { FluxOuverture(!vu_.apercu).dessiner(cr, cadre, date); });
+    avecOpacite(cr, p, cadre.retrait(-30), [&] { images_->flux.dessiner(cr, cadre, date); });
     if (1 - p <= 0.001) return;
     // La rangée entière gardée en image tant qu'aucun bouton ne change (appui compris).
     const std::vector<Bouton> liste = boutons(vu_, bas);
@@ -588,7 +590,7 @@ void VueConnexion::oublierImages()
     if (imageFond_) cairo_surface_destroy(imageFond_);
     imageFond_ = nullptr;
     fond_->oublier();
-    images_ = std::make_unique<Images>();
+    images_ = std::make_unique<Images>(!modele_->apercu());
     for (const auto& c : centraux_)
         if (c->orbe) c->orbe->oublier();
 }
