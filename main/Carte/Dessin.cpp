@@ -1,9 +1,11 @@
 #include "Carte/Dessin.h"
 
+#include "Carte/Calque.h"
 #include "Carte/Flou.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 void rectangleContinu(cairo_t* cr, const Rect& r, double rayon)
@@ -108,10 +110,12 @@ void sourceMotif(cairo_t* cr, cairo_pattern_t* motif)
 
 namespace {
 // Un calque hors écran, dans le repère de l'appareil, à résolution réduite : la forme y est
-// peinte avec la transformation courante, floutée, puis composée par `composer`.
+// peinte avec la transformation courante, floutée, retouchée par `teindre` s'il y en a un (il
+// rend l'image à composer), puis composée par `composer`.
 void calque(cairo_t* cr, const Rect& boite, double sigma, cairo_format_t format,
             const std::function<void(cairo_t*)>& forme,
-            const std::function<void(cairo_pattern_t*)>& composer, double dx, double dy)
+            const std::function<void(cairo_pattern_t*)>& composer, double dx, double dy,
+            const std::function<cairo_surface_t*(cairo_surface_t*, const cairo_matrix_t&)>& teindre = nullptr)
 {
     const double marge = 3 * sigma + 1;
     cairo_matrix_t m;
@@ -146,6 +150,12 @@ void calque(cairo_t* cr, const Rect& boite, double sigma, cairo_format_t format,
     forme(c);
     cairo_destroy(c);
     flouter(surface, sigma * echelleAppareil * f);
+    if (teindre) {
+        cairo_surface_t* teinte = teindre(surface, total);
+        cairo_surface_destroy(surface);
+        surface = teinte;
+        if (!surface) return;
+    }
 
     double ddx = dx, ddy = dy;
     cairo_user_to_device_distance(cr, &ddx, &ddy);
@@ -161,6 +171,117 @@ void calque(cairo_t* cr, const Rect& boite, double sigma, cairo_format_t format,
     cairo_surface_destroy(surface);
 }
 }  // namespace
+
+namespace {
+// La teinte de chaque colonne d'une image de `l` pixels dont `versImage` donne le repère, par
+// Cairo comme pour un remplissage, à `opacite` ; puis chaque pixel de `sortie` = teinte de sa
+// colonne × alpha de `alpha` (arrondi comme la composition de pixman).
+bool teindre(const cairo_matrix_t& versImage, cairo_pattern_t* teinte, double opacite, cairo_surface_t* alpha,
+             cairo_surface_t* sortie)
+{
+    const int l = cairo_image_surface_get_width(alpha), h = cairo_image_surface_get_height(alpha);
+    cairo_surface_t* ligne = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, 1);
+    if (cairo_surface_status(ligne) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(ligne);
+        return false;
+    }
+    cairo_t* c = cairo_create(ligne);
+    cairo_set_matrix(c, &versImage);
+    cairo_set_source(c, teinte);
+    cairo_paint_with_alpha(c, opacite);
+    cairo_destroy(c);
+    cairo_surface_flush(ligne);
+    cairo_surface_flush(alpha);
+    cairo_surface_flush(sortie);
+    const auto* couleurs = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ligne));
+    const unsigned char* a0 = cairo_image_surface_get_data(alpha);
+    const int pasAlpha = cairo_image_surface_get_stride(alpha);
+    unsigned char* donnees = cairo_image_surface_get_data(sortie);
+    const int pas = cairo_image_surface_get_stride(sortie);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* a = a0 + static_cast<ptrdiff_t>(y) * pasAlpha;
+        auto* d = reinterpret_cast<uint32_t*>(donnees + static_cast<ptrdiff_t>(y) * pas);
+        for (int x = 0; x < l; ++x) {
+            const uint32_t p = couleurs[x], k = a[x];
+            // Chaque composante prémultipliée × alpha / 255, arrondie.
+            auto fois = [k](uint32_t v) {
+                const uint32_t t = v * k + 128;
+                return (t + (t >> 8)) >> 8;
+            };
+            d[x] = fois(p >> 24) << 24 | fois((p >> 16) & 0xff) << 16 | fois((p >> 8) & 0xff) << 8 | fois(p & 0xff);
+        }
+    }
+    cairo_surface_mark_dirty(sortie);
+    cairo_surface_destroy(ligne);
+    return true;
+}
+}  // namespace
+
+void traitTeint(cairo_t* cr, const Rect& boite, cairo_pattern_t* teinte, double opacite, Tampon& couverture, Tampon& image)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const auto pixels = pixelsDe(cr, boite);
+    cairo_surface_t* a = pixels && m.xy == 0 && m.yx == 0 ? couverture.pret(CAIRO_FORMAT_A8, pixels->l, pixels->h, true) : nullptr;
+    cairo_surface_t* sortie = a ? image.pret(CAIRO_FORMAT_ARGB32, pixels->l, pixels->h, false) : nullptr;
+    if (!sortie) {
+        cairo_save(cr);
+        cairo_set_source(cr, teinte);
+        if (opacite < 1) {
+            cairo_push_group(cr);
+            cairo_stroke(cr);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, opacite);
+        } else {
+            cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+        cairo_new_path(cr);
+        return;
+    }
+    cairo_matrix_t versImage = m;
+    versImage.x0 -= pixels->x;
+    versImage.y0 -= pixels->y;
+    cairo_t* c = cairo_create(a);
+    cairo_set_matrix(c, &versImage);
+    cairo_path_t* chemin = cairo_copy_path(cr);
+    cairo_append_path(c, chemin);
+    cairo_path_destroy(chemin);
+    cairo_set_line_width(c, cairo_get_line_width(cr));
+    cairo_set_line_cap(c, cairo_get_line_cap(cr));
+    cairo_set_line_join(c, cairo_get_line_join(cr));
+    cairo_set_miter_limit(c, cairo_get_miter_limit(cr));
+    cairo_set_tolerance(c, cairo_get_tolerance(cr));
+    cairo_set_antialias(c, cairo_get_antialias(cr));
+    cairo_stroke(c);
+    cairo_destroy(c);
+    cairo_new_path(cr);
+    if (!teindre(versImage, teinte, opacite, a, sortie)) return;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, sortie, pixels->x, pixels->y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void lueurTeinte(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, cairo_pattern_t* teinte,
+                 double rayon, double opacite)
+{
+    if (opacite <= 0.001) return;
+    auto teinter = [&](cairo_surface_t* flou, const cairo_matrix_t& versCalque) -> cairo_surface_t* {
+        cairo_surface_t* sortie = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(flou),
+                                                             cairo_image_surface_get_height(flou));
+        if (cairo_surface_status(sortie) != CAIRO_STATUS_SUCCESS || !teindre(versCalque, teinte, opacite, flou, sortie)) {
+            cairo_surface_destroy(sortie);
+            return nullptr;
+        }
+        return sortie;
+    };
+    calque(cr, boite, rayon / 2, CAIRO_FORMAT_A8, forme, [&](cairo_pattern_t* motif) {
+        cairo_set_source(cr, motif);
+        cairo_paint(cr);
+    }, 0, 0, teinter);
+}
 
 void ombre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, Couleur couleur,
            double opacite, double rayon, double dx, double dy)
@@ -215,6 +336,50 @@ void avecOpacite(cairo_t* cr, double opacite, const std::function<void()>& dessi
     dessin();
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, opacite);
+}
+
+void avecOpacite(cairo_t* cr, double opacite, const Rect& boite, const std::function<void()>& dessin)
+{
+    if (opacite <= 0.001) return;
+    if (opacite >= 0.999) {
+        dessin();
+        return;
+    }
+    const auto pixels = pixelsDe(cr, boite);
+    if (!pixels) {
+        avecOpacite(cr, opacite, dessin);
+        return;
+    }
+    // Une découpe alignée sur les pixels borne le groupe sans rien changer à ce qu'il contient.
+    cairo_save(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, pixels->x, pixels->y, pixels->l, pixels->h);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+    cairo_push_group(cr);
+    dessin();
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, opacite);
+    cairo_restore(cr);
+}
+
+std::optional<Pixels> pixelsDe(cairo_t* cr, const Rect& boite)
+{
+    double xs[4] = {boite.x, boite.x + boite.l, boite.x, boite.x + boite.l};
+    double ys[4] = {boite.y, boite.y, boite.y + boite.h, boite.y + boite.h};
+    for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+    const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+    const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+    if (!(x1 - x0 < 4096 && y1 - y0 < 4096) || !(std::fabs(x0) < 1e6 && std::fabs(y0) < 1e6)) return std::nullopt;
+    Pixels p;
+    p.x = static_cast<int>(std::floor(x0)) - 1;
+    p.y = static_cast<int>(std::floor(y0)) - 1;
+    p.l = static_cast<int>(std::ceil(x1)) + 1 - p.x;
+    p.h = static_cast<int>(std::ceil(y1)) + 1 - p.y;
+    if (p.l <= 0 || p.h <= 0) return std::nullopt;
+    return p;
 }
 
 void echelleAutour(cairo_t* cr, double cx, double cy, double facteur)

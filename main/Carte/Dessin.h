@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 struct Rect {
     double x = 0, y = 0, l = 0, h = 0;
@@ -49,6 +50,19 @@ void ombre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& 
 // Un calque peint par `dessin`, flouté (écart type rayon / 2) et composé à `opacite`.
 void calqueFlou(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& dessin, double rayon,
                 double opacite);
+// Une lueur teinte d'un dégradé horizontal : l'alpha de ce que `forme` peint, flouté (écart
+// type rayon / 2), multiplié pixel par pixel par `teinte` (un motif qui ne varie qu'en x dans le
+// repère courant, sans rotation) et composé à `opacite`. Un seul canal à flouter au lieu de
+// quatre : la teinte varie peu sur la largeur du flou.
+void lueurTeinte(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, cairo_pattern_t* teinte,
+                 double rayon, double opacite);
+// Trace le chemin courant (épaisseur, bouts et jonctions de `cr`) teint de `teinte` (un motif qui
+// ne varie qu'en x, sans rotation) à `opacite`, comme un trait peint de ce motif : la couverture
+// est rendue par Cairo dans une image A8 alignée, puis multipliée par la teinte de chaque colonne
+// et posée d'un coup (la composition générale de Cairo, pixel par pixel, coûte le double). Le
+// chemin est consommé. Les images de travail sont fournies par l'appelant.
+class Tampon;
+void traitTeint(cairo_t* cr, const Rect& boite, cairo_pattern_t* teinte, double opacite, Tampon& couverture, Tampon& image);
 // L'ombre puis la forme.
 void avecOmbre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, Couleur couleur,
                double opacite, double rayon, double dx = 0, double dy = 0);
@@ -58,5 +72,15 @@ void disqueFlou(cairo_t* cr, double cx, double cy, double rayon, double sigma, C
 
 // Peint `dessin` dans un groupe puis le compose à l'opacité donnée (rien sous 1/1000).
 void avecOpacite(cairo_t* cr, double opacite, const std::function<void()>& dessin);
+// De même, le groupe borné aux pixels de `boite` (points du repère courant), où tient tout le
+// dessin : le groupe ne couvre pas toute la surface.
+void avecOpacite(cairo_t* cr, double opacite, const Rect& boite, const std::function<void()>& dessin);
+
+// Les pixels entiers de l'appareil qui couvrent `boite`, avec un pixel de plus de chaque côté
+// pour le lissage des bords ; rien si la boîte dépasse 4096 pixels de côté.
+struct Pixels {
+    int x, y, l, h;
+};
+std::optional<Pixels> pixelsDe(cairo_t* cr, const Rect& boite);
 // Échelle autour d'un point.
 void echelleAutour(cairo_t* cr, double cx, double cy, double facteur);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <utility>
@@ -21,24 +22,62 @@ void rayonsBoites(double sigma, int rayons[3])
     for (int i = 0; i < n; ++i) rayons[i] = ((i < m ? bas : haut) - 1) / 2;
 }
 
-// Une passe de boîte sur une ligne (pas `pas` entre deux échantillons), vers `sortie`.
-void boite(const uint8_t* entree, uint8_t* sortie, int n, int pas, int r)
+// Les trois passes de boîte le long des colonnes, menées ligne à ligne : chaque octet d'une
+// ligne est une colonne indépendante (une composante d'un pixel), la boucle intérieure court
+// sur des octets contigus. Bord transparent : la somme ne compte que ce qui est dans l'image,
+// divisée par toute la largeur de la boîte ; la division est une multiplication en virgule
+// fixe (somme × inverse < 2^32 : au plus 255 × (2r + 1) × 2^24 / (2r + 1)).
+void boitesColonnes(uint8_t* d, int octets, int h, std::ptrdiff_t pas, const int rayons[3],
+                    std::vector<uint8_t>& copie, std::vector<uint32_t>& sommes)
 {
-    if (r <= 0) {
-        for (int i = 0; i < n; ++i) sortie[i * pas] = entree[i * pas];
-        return;
+    const auto n = static_cast<size_t>(octets);
+    copie.resize(n * static_cast<size_t>(h));
+    sommes.resize(n);
+    for (int k = 0; k < 3; ++k) {
+        const int r = rayons[k];
+        if (r <= 0) continue;
+        for (int y = 0; y < h; ++y) std::copy_n(d + y * pas, n, copie.data() + y * n);
+        const uint32_t inverse = (1u << 24) / static_cast<uint32_t>(2 * r + 1);
+        uint32_t* s = sommes.data();
+        std::fill(sommes.begin(), sommes.end(), 0u);
+        for (int y = 0; y <= std::min(r, h - 1); ++y) {
+            const uint8_t* e = copie.data() + y * n;
+            for (size_t x = 0; x < n; ++x) s[x] += e[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            uint8_t* sortie = d + y * pas;
+            for (size_t x = 0; x < n; ++x) sortie[x] = static_cast<uint8_t>((s[x] * inverse + (1u << 23)) >> 24);
+            if (y + r + 1 < h) {
+                const uint8_t* e = copie.data() + (y + r + 1) * n;
+                for (size_t x = 0; x < n; ++x) s[x] += e[x];
+            }
+            if (y - r >= 0) {
+                const uint8_t* e = copie.data() + (y - r) * n;
+                for (size_t x = 0; x < n; ++x) s[x] -= e[x];
+            }
+        }
     }
-    // Division par la largeur remplacée par une multiplication en virgule fixe.
-    const uint32_t inverse = (1u << 24) / static_cast<uint32_t>(2 * r + 1);
-    uint32_t somme = 0;
-    for (int i = 0; i <= std::min(r, n - 1); ++i) somme += entree[i * pas];
-    for (int i = 0; i < n; ++i) {
-        sortie[i * pas] = static_cast<uint8_t>((static_cast<uint64_t>(somme) * inverse + (1u << 23)) >> 24);
-        const int entrant = i + r + 1;
-        const int sortant = i - r;
-        if (entrant < n) somme += entree[entrant * pas];
-        if (sortant >= 0) somme -= entree[sortant * pas];
+}
+
+// Transpose une image de pixels de un ou quatre octets.
+template <typename Pixel>
+void transposer(const uint8_t* source, std::ptrdiff_t pasSource, int l, int h, uint8_t* cible, std::ptrdiff_t pasCible)
+{
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* ligne = source + y * pasSource;
+        for (int x = 0; x < l; ++x) {
+            Pixel p;
+            std::memcpy(&p, ligne + x * sizeof(Pixel), sizeof(Pixel));
+            std::memcpy(cible + x * pasCible + y * static_cast<std::ptrdiff_t>(sizeof(Pixel)), &p, sizeof(Pixel));
+        }
     }
+}
+
+void transposer(const uint8_t* source, std::ptrdiff_t pasSource, int l, int h, int taille, uint8_t* cible,
+                std::ptrdiff_t pasCible)
+{
+    if (taille == 1) transposer<uint8_t>(source, pasSource, l, h, cible, pasCible);
+    else transposer<uint32_t>(source, pasSource, l, h, cible, pasCible);
 }
 }  // namespace
 
@@ -54,20 +93,16 @@ void flouter(cairo_surface_t* surface, double sigma)
     const int canaux = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8 ? 1 : 4;
     int rayons[3];
     rayonsBoites(sigma, rayons);
-    std::vector<uint8_t> tampon(static_cast<size_t>(std::max(l, h)));
-    std::vector<uint8_t> autre(tampon.size());
-    auto passer = [&](uint8_t* debut, int n, std::ptrdiff_t pas) {
-        for (int i = 0; i < n; ++i) tampon[i] = debut[i * pas];
-        for (int r : rayons) {
-            boite(tampon.data(), autre.data(), n, 1, r);
-            std::swap(tampon, autre);
-        }
-        for (int i = 0; i < n; ++i) debut[i * pas] = tampon[i];
-    };
-    for (int c = 0; c < canaux; ++c) {
-        for (int y = 0; y < h; ++y) passer(donnees + static_cast<std::ptrdiff_t>(y) * ligne + c, l, canaux);
-        for (int x = 0; x < l; ++x) passer(donnees + static_cast<std::ptrdiff_t>(x) * canaux + c, h, ligne);
-    }
+    std::vector<uint8_t> copie;
+    std::vector<uint32_t> sommes;
+    // Le long des lignes d'abord : l'image transposée, floutée le long de ses colonnes, rendue.
+    std::vector<uint8_t> transposee(static_cast<size_t>(l) * static_cast<size_t>(h) * static_cast<size_t>(canaux));
+    const std::ptrdiff_t pasTransposee = static_cast<std::ptrdiff_t>(h) * canaux;
+    transposer(donnees, ligne, l, h, canaux, transposee.data(), pasTransposee);
+    boitesColonnes(transposee.data(), h * canaux, l, pasTransposee, rayons, copie, sommes);
+    transposer(transposee.data(), pasTransposee, h, l, canaux, donnees, ligne);
+    // Puis le long des colonnes.
+    boitesColonnes(donnees, l * canaux, h, ligne, rayons, copie, sommes);
     cairo_surface_mark_dirty(surface);
 }
 

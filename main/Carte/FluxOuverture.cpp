@@ -1,7 +1,11 @@
 #include "Carte/FluxOuverture.h"
 
+#include "Carte/Calque.h"
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 constexpr double pi = std::numbers::pi;
@@ -22,7 +26,9 @@ double FluxOuverture::ordonnee(const Ruban& r, double u, double t, double h)
 {
     const double cy = 0.42 * h;
     const double enveloppe = std::pow(std::max(0.0, std::sin(pi * u)), 1.6);
-    return cy + r.amplitude * enveloppe * std::sin(2 * pi * r.frequence * u + r.vitesse * t + r.phase);
+    // La phase ramenée à un tour : l'horloge vaut des centaines de millions de secondes, le sinus
+    // d'un tel angle passe par une réduction lente sans rien y gagner en justesse.
+    return cy + r.amplitude * enveloppe * std::sin(2 * pi * r.frequence * u + std::fmod(r.vitesse * t, 2 * pi) + r.phase);
 }
 
 FluxOuverture::Etincelle FluxOuverture::etincelle(int k, double t, double h)
@@ -50,48 +56,94 @@ void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date) const
     const double w = cadre.l, h = cadre.h;
     cairo_save(cr);
     cairo_translate(cr, cadre.x, cadre.y);
-    auto motifG = [&] {
-        return degrade(0, 0, w, 0, {{0, Couleurs::vert, 0}, {1.0 / 3, Couleurs::vert, 1}, {2.0 / 3, Couleurs::turquoise, 1},
-                                    {1, Couleurs::turquoise, 0}});
+    // Le dégradé de la bande, transparent aux deux bouts ; `force` en multiplie l'alpha (un
+    // trait seul peint à l'alpha multiplié donne ce que donnerait son groupe composé à `force`).
+    auto motifG = [&](double force) {
+        return degrade(0, 0, w, 0, {{0, Couleurs::vert, 0}, {1.0 / 3, Couleurs::vert, force},
+                                    {2.0 / 3, Couleurs::turquoise, force}, {1, Couleurs::turquoise, 0}});
     };
-    auto tracer = [&](cairo_t* c, const Ruban& r) {
+    // Les points de chaque vague, tous les 2 points en x, calculés une fois pour sa lueur et son
+    // trait ; l'enveloppe, qui ne dépend que de x, une fois pour les trois.
+    std::vector<double> enveloppes;
+    for (double x = 0; x <= w + 1e-9; x += 2) enveloppes.push_back(std::pow(std::max(0.0, std::sin(pi * x / w)), 1.6));
+    std::vector<double> ys(enveloppes.size());
+    auto calculer = [&](const Ruban& r) {
+        const double phase = std::fmod(r.vitesse * t, 2 * pi) + r.phase;
+        for (size_t k = 0; k < ys.size(); ++k)
+            ys[k] = 0.42 * h + r.amplitude * enveloppes[k] * std::sin(2 * pi * r.frequence * (2.0 * k / w) + phase);
+    };
+    auto tracer = [&](cairo_t* c) {
         cairo_new_path(c);
-        for (double x = 0; x <= w + 1e-9; x += 2) {
-            const double y = ordonnee(r, x / w, t, h);
-            if (x == 0) cairo_move_to(c, x, y);
-            else cairo_line_to(c, x, y);
-        }
+        cairo_move_to(c, 0, ys[0]);
+        for (size_t k = 1; k < ys.size(); ++k) cairo_line_to(c, 2.0 * k, ys[k]);
     };
-    const Rect boite{0, -20, w, h + 40};
+    // La couverture du trait de la lueur, colonne par colonne du calque : elle est floutée juste
+    // après, un trait exact n'y changerait rien de visible. Chaque colonne reçoit l'intervalle
+    // vertical que couvre un trait d'épaisseur e autour de la vague (e × √(1 + pente²)), les
+    // bouts coupés droit en x = 0 et x = w.
+    auto couvrir = [&](cairo_t* c, double epaisseur) {
+        cairo_matrix_t m;
+        cairo_get_matrix(c, &m);
+        cairo_surface_t* s = cairo_get_target(c);
+        if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0 || cairo_image_surface_get_format(s) != CAIRO_FORMAT_A8) {
+            tracer(c);
+            cairo_set_line_width(c, epaisseur);
+            cairo_stroke(c);
+            return;
+        }
+        cairo_surface_flush(s);
+        unsigned char* d = cairo_image_surface_get_data(s);
+        const int l = cairo_image_surface_get_width(s), hs = cairo_image_surface_get_height(s);
+        const int pas = cairo_image_surface_get_stride(s);
+        const double gauche = m.x0, droite = m.x0 + w * m.xx;  // bouts de la vague, pixels du calque
+        const size_t dernier = ys.size() - 1;
+        for (int i = std::max(0, static_cast<int>(std::floor(gauche))); i < std::min(l, static_cast<int>(std::ceil(droite))); ++i) {
+            const double fx = std::min(i + 1.0, droite) - std::max(static_cast<double>(i), gauche);
+            if (fx <= 0) continue;
+            const double x = std::clamp((i + 0.5 - m.x0) / m.xx, 0.0, w);
+            const size_t k = std::min(static_cast<size_t>(x / 2), dernier - 1);
+            const double pente = (ys[k + 1] - ys[k]) / 2;
+            const double y = ys[k] + pente * (x - 2.0 * k);
+            const double centre = m.y0 + y * m.yy, demi = epaisseur / 2 * std::sqrt(1 + pente * pente) * m.yy;
+            const double haut = centre - demi, bas = centre + demi;
+            for (int j = std::max(0, static_cast<int>(std::floor(haut))); j < std::min(hs, static_cast<int>(std::ceil(bas))); ++j) {
+                const double fy = std::min(j + 1.0, bas) - std::max(static_cast<double>(j), haut);
+                if (fy > 0) d[j * pas + i] = static_cast<unsigned char>(std::clamp(fx * fy, 0.0, 1.0) * 255 + 0.5);
+            }
+        }
+        cairo_surface_mark_dirty(s);
+    };
 
     // 1. Les vagues : une lueur floue, puis le trait.
+    cairo_pattern_t* teinte = motifG(1);
     for (const Ruban& r : rubans()) {
-        calqueFlou(cr, boite, [&](cairo_t* c) {
-            tracer(c, r);
-            sourceMotif(c, motifG());
-            cairo_set_line_width(c, r.epaisseur + 3);
-            cairo_stroke(c);
-        }, 5, r.force * 0.55);
-        avecOpacite(cr, r.force, [&] {
-            tracer(cr, r);
-            sourceMotif(cr, motifG());
-            cairo_set_line_width(cr, r.epaisseur);
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            cairo_set_miter_limit(cr, 10);
-            cairo_stroke(cr);
-        });
+        calculer(r);
+        // La lueur ne déborde de la crête que de la demi-épaisseur de son trait.
+        const double demi = r.amplitude + (r.epaisseur + 3) / 2 + 1;
+        const Rect boite{0, 0.42 * h - demi, w, 2 * demi};
+        lueurTeinte(cr, boite, [&](cairo_t* c) { couvrir(c, r.epaisseur + 3); }, teinte, 5, r.force * 0.55);
+        if (r.force <= 0.001) continue;
+        tracer(cr);
+        cairo_set_line_width(cr, r.epaisseur);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, 10);
+        cairo_pattern_t* motif = motifG(std::min(r.force, 1.0));
+        traitTeint(cr, {-r.epaisseur, 0.42 * h - r.amplitude - r.epaisseur, w + 2 * r.epaisseur, 2 * (r.amplitude + r.epaisseur)},
+                   motif, 1, couverture_, image_);
+        cairo_pattern_destroy(motif);
     }
+    cairo_pattern_destroy(teinte);
 
-    // 2. Les étincelles sur la première vague.
+    // 2. Les étincelles sur la première vague : une lueur turquoise (un disque flou), un cœur blanc.
     for (int k = 0; k < 4; ++k) {
         const Etincelle e = etincelle(k, t, h);
         const double px = w * e.u;
-        calqueFlou(cr, Rect::centre(px, e.y, 10, 10), [&](cairo_t* c) {
-            source(c, Couleurs::turquoise, 0.9 * e.eclat);
+        ombre(cr, Rect::centre(px, e.y, 10, 10), [&](cairo_t* c) {
             cercle(c, px, e.y, 5);
             cairo_fill(c);
-        }, 4, 1);
+        }, Couleurs::turquoise, 0.9 * e.eclat, 4);
+        if (e.eclat <= 0.001) continue;
         source(cr, Couleurs::blanc, e.eclat);
         cercle(cr, px, e.y, 1.8);
         cairo_fill(cr);

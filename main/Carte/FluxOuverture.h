@@ -3,6 +3,7 @@
 // graduations sous un reflet qui passe. Dessinée pour une horloge t ; figée à t = 0,9.
 #pragma once
 
+#include "Carte/Calque.h"
 #include "Carte/Dessin.h"
 
 #include <array>
@@ -47,4 +48,5 @@ public:
 
 private:
     bool anime_;
+    mutable Tampon couverture_, image_;  // images de travail des traits, d'une image à l'autre
 };

@@ -1,6 +1,13 @@
 #include "Carte/Fond.h"
 
+#include "Carte/Pixels.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 std::array<Halo, 3> Fond::halos(double t)
 {
@@ -11,7 +18,103 @@ std::array<Halo, 3> Fond::halos(double t)
     }};
 }
 
-void Fond::dessiner(cairo_t* cr, const Rect& carte, double date) const
+namespace {
+// Agrandit la petite image (f pixels par point) sur toute la carte, directement dans l'image
+// cible quand la carte y tombe sur des pixels entiers avec un rapport entier : interpolation
+// bilinéaire, bords prolongés, comme le filtre de Cairo, mais en deux passes séparées (les
+// lignes de la petite image agrandies une fois, puis chaque ligne de la cible mélange deux
+// d'entre elles, octet par octet, en une boucle que le compilateur vectorise). Faux si le cas
+// n'est pas celui-là : l'appelant passe par Cairo.
+bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, std::vector<uint8_t>& larges)
+{
+    cairo_surface_t* cible = cairo_get_target(cr);
+    if (cairo_surface_get_type(cible) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(cible);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(cible, &ox, &oy);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double facteur = m.xx / f;
+    auto entier = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
+    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || !entier(facteur) || facteur < 1 || ox != 0 || oy != 0) return false;
+    double x0 = carte.x, y0 = carte.y, x1 = carte.x + carte.l, y1 = carte.y + carte.h;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    if (!entier(x0) || !entier(y0) || !entier(x1) || !entier(y1)) return false;
+    const int X0 = static_cast<int>(std::lround(x0)), Y0 = static_cast<int>(std::lround(y0));
+    const int L = static_cast<int>(std::lround(x1)) - X0, H = static_cast<int>(std::lround(y1)) - Y0;
+    if (X0 < 0 || Y0 < 0 || X0 + L > cairo_image_surface_get_width(cible) || Y0 + H > cairo_image_surface_get_height(cible)
+        || L <= 0 || H <= 0)
+        return false;
+    const int F = static_cast<int>(std::lround(facteur));
+    const int l = cairo_image_surface_get_width(petit), h = cairo_image_surface_get_height(petit);
+    cairo_surface_flush(petit);
+    cairo_surface_flush(cible);
+    const unsigned char* dp = cairo_image_surface_get_data(petit);
+    const int pasPetit = cairo_image_surface_get_stride(petit);
+    unsigned char* dc = cairo_image_surface_get_data(cible);
+    const int pasCible = cairo_image_surface_get_stride(cible);
+
+    // Pour une position de sortie, les deux échantillons et le poids du second (sur 128) :
+    // centre du pixel ramené dans la petite image, décalé d'un demi-pixel.
+    struct Poids {
+        int a, b, w;
+    };
+    auto poids = [&](int i, int n) {
+        const double u = (i + 0.5) / F - 0.5;
+        const int k = static_cast<int>(std::floor(u));
+        const int w = static_cast<int>(std::lround((u - k) * 128));
+        return Poids{std::clamp(k, 0, n - 1), std::clamp(k + 1, 0, n - 1), w};
+    };
+    if (L != l * F) return false;
+    // Chaque ligne de la petite image agrandie en largeur. La sortie F·i + m mélange les
+    // échantillons i + d et i + d + 1 (d = −1 ou 0 selon la phase m) avec le même poids pour
+    // tout i : pour chaque phase, un mélange d'octets contigus (vectorisé), puis les F phases
+    // entrelacées.
+    const size_t octets = static_cast<size_t>(L) * 4;
+    larges.resize(octets * static_cast<size_t>(h));  // gardé d'un fond à l'autre : pas de pages neuves
+    std::vector<uint32_t> phases(static_cast<size_t>(F) * static_cast<size_t>(l));
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* source = dp + static_cast<std::ptrdiff_t>(j) * pasPetit;
+        for (int m = 0; m < F; ++m) {
+            const int w = poids(m, 1 << 30).w;
+            const int decalage = static_cast<int>(std::floor((m + 0.5) / F - 0.5));
+            uint32_t* o = phases.data() + static_cast<size_t>(m) * static_cast<size_t>(l);
+            const int debut = std::clamp(-decalage, 0, l), fin = std::clamp(l - 1 - decalage, debut, l);
+            melanger(source + (debut + decalage) * 4, source + (debut + decalage + 1) * 4,
+                     reinterpret_cast<uint8_t*>(o + debut), static_cast<size_t>(fin - debut) * 4,
+                     static_cast<uint16_t>(128 - w), static_cast<uint16_t>(w));
+            for (int i : {0, 1, l - 2, l - 1}) {
+                if (i < 0 || i >= l || (i >= debut && i < fin)) continue;
+                // Aux bords, les échantillons prolongés.
+                const Poids p = poids(F * i + m, l);
+                melanger(source + p.a * 4, source + p.b * 4, reinterpret_cast<uint8_t*>(o + i), 4,
+                         static_cast<uint16_t>(128 - p.w), static_cast<uint16_t>(p.w));
+            }
+        }
+        auto* sortie = reinterpret_cast<uint32_t*>(larges.data() + static_cast<size_t>(j) * octets);
+        for (int i = 0; i < l; ++i)
+            for (int m = 0; m < F; ++m)
+                sortie[F * i + m] = phases[static_cast<size_t>(m) * static_cast<size_t>(l) + static_cast<size_t>(i)];
+    }
+    for (int Y = 0; Y < H; ++Y) {
+        const Poids p = poids(Y, h);
+        melanger(larges.data() + static_cast<size_t>(p.a) * octets, larges.data() + static_cast<size_t>(p.b) * octets,
+                 dc + static_cast<std::ptrdiff_t>(Y0 + Y) * pasCible + X0 * 4, octets, static_cast<uint16_t>(128 - p.w),
+                 static_cast<uint16_t>(p.w));
+    }
+    cairo_surface_mark_dirty_rectangle(cible, X0, Y0, L, H);
+    return true;
+}
+}  // namespace
+
+void Fond::oublier()
+{
+    for (ImageLocale& image : halos_) image.oublier();
+}
+
+void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
 {
     const double t = horloge(date);
     cairo_save(cr);
@@ -30,12 +133,33 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date) const
     cairo_scale(c, f, f);
     source(c, {0.027, 0.035, 0.04});
     cairo_paint(c);
-    for (const Halo& halo : halos(t)) {
-        disqueFlou(c, carte.l / 2 + halo.x, carte.h / 2 + halo.y, halo.diametre / 2, rayonFlou / 2, halo.couleur,
-                   halo.opacite);
+    const auto liste = halos(t);
+    for (size_t i = 0; i < liste.size(); ++i) {
+        // Le disque flou, dessiné une fois à la résolution de la petite image, puis posé à sa
+        // place du moment (filtré : la dérive reste continue sous le pixel).
+        const Halo& halo = liste[i];
+        const double rayon = halo.diametre / 2, sigma = rayonFlou / 2;
+        halos_[i].preparer(rayon + 3 * sigma, f, CAIRO_FORMAT_ARGB32,
+                           {halo.couleur.r, halo.couleur.g, halo.couleur.b, halo.opacite, rayon, sigma},
+                           [&](cairo_t* d) { disqueFlou(d, 0, 0, rayon, sigma, halo.couleur, halo.opacite); });
+        cairo_save(c);
+        cairo_translate(c, carte.l / 2 + halo.x, carte.h / 2 + halo.y);
+        sourceMotif(c, halos_[i].motif());
+        cairo_paint(c);
+        cairo_restore(c);
     }
+    // L'ombre verticale, deux rampes linéaires : aussi lisse que les halos, elle est peinte dans
+    // la petite image et agrandie avec eux.
+    sourceMotif(c, degradeVertical({0, 0, carte.l, carte.h}, {{0, Couleurs::noir, 0.1}, {0, Couleurs::noir, 0},
+                                                             {0, Couleurs::noir, 0.42}}));
+    cairo_paint(c);
     cairo_destroy(c);
 
+    if (agrandir(cr, petit, carte, f, larges_)) {
+        cairo_surface_destroy(petit);
+        cairo_restore(cr);
+        return;
+    }
     cairo_save(cr);
     cairo_translate(cr, carte.x, carte.y);
     cairo_scale(cr, 1 / f, 1 / f);
@@ -47,9 +171,5 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date) const
     cairo_pattern_destroy(motif);
     cairo_restore(cr);
     cairo_surface_destroy(petit);
-
-    // L'ombre verticale, à pleine résolution (le bas de la carte reste net).
-    sourceMotif(cr, degradeVertical(carte, {{0, Couleurs::noir, 0.1}, {0, Couleurs::noir, 0}, {0, Couleurs::noir, 0.42}}));
-    cairo_paint(cr);
     cairo_restore(cr);
 }

@@ -3,10 +3,13 @@
 // figé (anime faux), il l'est à t = 0.
 #pragma once
 
+#include "Carte/Calque.h"
 #include "Carte/Couleurs.h"
 #include "Carte/Dessin.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 struct Halo {
     Couleur couleur;
@@ -26,8 +29,13 @@ public:
     static std::array<Halo, 3> halos(double t);
 
     // Remplit `carte` (le dessin déborde ; l'appelant découpe).
-    void dessiner(cairo_t* cr, const Rect& carte, double date) const;
+    void dessiner(cairo_t* cr, const Rect& carte, double date);
+    // Oublie les images gardées des halos : refaites au prochain dessin.
+    void oublier();
 
 private:
     bool anime_;
+    // Chaque halo, flou, dans son repère : les images ne changent pas quand ils dérivent.
+    std::array<ImageLocale, 3> halos_;
+    std::vector<uint8_t> larges_;  // lignes de la petite image agrandies en largeur
 };

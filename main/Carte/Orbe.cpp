@@ -1,9 +1,16 @@
 #include "Carte/Orbe.h"
 
+#include "Carte/Calque.h"
+#include "Carte/Flou.h"
 #include "Carte/Glyphes.h"
+#include "Carte/Pixels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace {
 constexpr double pi = std::numbers::pi;
@@ -77,10 +84,24 @@ void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
     cairo_restore(cr);
 }
 
-Orbe::Orbe(const ModeleCarte& m, double t) : apercu_(m.apercu), naissance_(t), etat_(m.etat)
+// Les couches qui ne changent qu'avec la teinte (rouge) ou la transformation, gardées en image ;
+// celles qui tournent ou s'échelonnent à chaque image (halo, arc et sa lueur) gardées dans
+// leur repère local et posées sous la transformation du moment.
+struct Orbe::Caches {
+    ImageLocale halo, lueurArc;
+    Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande, imageHalo;
+    Calque piste, allume, noyau, blanc, eclaire, rouge, coche;
+};
+
+Orbe::Orbe(const ModeleCarte& m, double t)
+    : apercu_(m.apercu), naissance_(t), etat_(m.etat), caches_(std::make_unique<Caches>())
 {
     viser(m, t, false);
 }
+
+Orbe::~Orbe() = default;
+
+void Orbe::oublier() { caches_ = std::make_unique<Caches>(); }
 
 void Orbe::suivre(const ModeleCarte& m, double t)
 {
@@ -122,32 +143,328 @@ double Orbe::balayage(double t) const
     return -34 + 68 * Repetition{Animation::avec(Courbe::entreeSortie, 1.9), true, 0}.phase(t - naissance_);
 }
 
+namespace {
+// Résolution des images locales : le pas entier de l'échelle de l'appareil, pour qu'une
+// arrivée ou un départ (échelle 0,9 à 1,06) ne les refasse pas à chaque image.
+double resolutionLocale(cairo_t* cr) { return std::max(1.0, std::ceil(echelleAppareil(cr) - 0.05)); }
+
+void tracerArc(cairo_t* c)
+{
+    cairo_set_line_width(c, 3.5);
+    cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
+    cairo_new_path(c);
+    cairo_arc(c, 0, 0, 132.5 / 2, 0, 0.36 * 2 * pi);
+}
+
+uint32_t pixel(double a, double r, double g, double b)
+{
+    auto octet = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+    return octet(a) << 24 | octet(r) << 16 | octet(g) << 8 | octet(b);
+}
+}  // namespace
+
+// L'arc et sa lueur sont composés ensemble dans une image alignée sur les pixels de l'appareil,
+// puis posés d'un coup (comme un groupe). La lueur, l'alpha du trait flouté une fois dans le
+// repère de l'arc, y est rééchantillonnée en bilinéaire sous la rotation du moment ; le trait
+// est tracé net par Cairo et coloré du dégradé angulaire calculé pour chacun de ses pixels.
+// Cairo ferait la même chose avec une source et un masque tournés, mais par son chemin général,
+// pixel par pixel, sur tout le carré de la lueur.
+void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur c0, Couleur c1, double opacite) const
+{
+    if (opacite <= 0.001) return;
+    Caches& k = *caches_;
+    const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
+    const double sigma = 6, rayonLueur = 71 + 3 * sigma + 1;
+    const double resolution = resolutionLocale(cr) > 1.5 ? 1 : resolutionLocale(cr);  // un pixel par point suffit
+    k.lueurArc.preparer(rayonLueur, resolution, CAIRO_FORMAT_A8, {}, [&](cairo_t* c) {
+        sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
+        tracerArc(c);
+        cairo_stroke(c);
+    }, [&](cairo_surface_t* image) { flouter(image, sigma * resolution); });
+    cairo_surface_t* lueur = k.lueurArc.image();
+
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, angle);
+    const auto pixels = pixelsDe(cr, {-rayonLueur, -rayonLueur, 2 * rayonLueur, 2 * rayonLueur});
+    cairo_surface_t* couverture = pixels ? k.couvertureArc.pret(CAIRO_FORMAT_A8, pixels->l, pixels->h, true) : nullptr;
+    cairo_surface_t* image = pixels ? k.imageArc.pret(CAIRO_FORMAT_ARGB32, pixels->l, pixels->h, false) : nullptr;
+    if (!lueur || !couverture || !image) {
+        cairo_restore(cr);
+        return;
+    }
+    // Du repère de l'arc (points, non tourné) aux pixels des images de travail.
+    cairo_matrix_t versImage;
+    cairo_get_matrix(cr, &versImage);
+    versImage.x0 -= pixels->x;
+    versImage.y0 -= pixels->y;
+    cairo_t* c = cairo_create(couverture);
+    cairo_set_matrix(c, &versImage);
+    tracerArc(c);
+    cairo_stroke(c);
+    cairo_destroy(c);
+    cairo_surface_flush(couverture);
+    cairo_surface_flush(image);
+
+    cairo_matrix_t versArc = versImage;
+    cairo_matrix_invert(&versArc);
+    const int cote = cairo_image_surface_get_width(lueur);
+    const int pasLueur = cairo_image_surface_get_stride(lueur);
+    const unsigned char* dl = cairo_image_surface_get_data(lueur);
+    const unsigned char* dc = cairo_image_surface_get_data(couverture);
+    const int pasCouverture = cairo_image_surface_get_stride(couverture);
+    unsigned char* di = cairo_image_surface_get_data(image);
+    const int pasImage = cairo_image_surface_get_stride(image);
+    // Les 256 pixels de la lueur : c1 à 0,9 fois l'alpha flouté.
+    uint32_t teinteLueur[256];
+    for (int v = 0; v < 256; ++v) {
+        const double a = 0.9 * v / 255;
+        teinteLueur[v] = pixel(a, c1.r * a, c1.g * a, c1.b * a);
+    }
+    // Point de la lueur (16.16, centre des pixels) pour le centre du pixel (x, y) d'une ligne.
+    const double r = resolution, demi = cote / 2.0 - 0.5;
+    const double ux = versArc.xx * r, vx = versArc.yx * r;
+    constexpr double un = 65536;
+    // Hors de la couronne de la lueur (rayons 44 à 90) et du demi-plan qui contient l'arc
+    // (0 à 130°, lueur comprise : moins de 91° de 65°), tout est transparent : chaque ligne n'est
+    // calculée que sur ces intervalles, le reste est mis à zéro.
+    const double nx = std::cos(65 * pi / 180), ny = std::sin(65 * pi / 180);
+    const double rayonVide = 44;
+    const double ax = versArc.xx, ay = versArc.yx;  // pas d'un pixel le long d'une ligne, en points
+    // Les x (en pixels) où |P0 + x·pas| ≤ rayon ; faux si aucun.
+    auto disque = [&](double p0x, double p0y, double rayon, double& x1, double& x2) {
+        const double a = ax * ax + ay * ay, b = 2 * (p0x * ax + p0y * ay), c = p0x * p0x + p0y * p0y - rayon * rayon;
+        const double delta = b * b - 4 * a * c;
+        if (a <= 0 || delta <= 0) return false;
+        x1 = (-b - std::sqrt(delta)) / (2 * a);
+        x2 = (-b + std::sqrt(delta)) / (2 * a);
+        return true;
+    };
+    for (int y = 0; y < pixels->h; ++y) {
+        double lx = 0.5, ly = y + 0.5;
+        cairo_matrix_transform_point(&versArc, &lx, &ly);
+        auto* ligne = reinterpret_cast<uint32_t*>(di + static_cast<ptrdiff_t>(y) * pasImage);
+        const unsigned char* cv = dc + static_cast<ptrdiff_t>(y) * pasCouverture;
+        std::fill(ligne, ligne + pixels->l, 0u);
+        double x1, x2;
+        if (!disque(lx, ly, rayonLueur, x1, x2)) continue;
+        // Demi-plan P·n ≥ −2.
+        const double pente = ax * nx + ay * ny, base = lx * nx + ly * ny + 2;
+        if (std::fabs(pente) < 1e-12) {
+            if (base < 0) continue;
+        } else if (pente > 0) x1 = std::max(x1, -base / pente);
+        else x2 = std::min(x2, -base / pente);
+        const int debut = std::max(0, static_cast<int>(std::floor(x1)) - 1);
+        const int fin = std::min(pixels->l, static_cast<int>(std::ceil(x2)) + 2);
+        double v1, v2;
+        int videDebut = fin, videFin = fin;
+        if (disque(lx, ly, rayonVide, v1, v2)) {
+            videDebut = std::clamp(static_cast<int>(std::ceil(v1)) + 1, debut, fin);
+            videFin = std::clamp(static_cast<int>(std::floor(v2)) - 1, videDebut, fin);
+        }
+        for (const auto& [de, a] : {std::pair{debut, videDebut}, std::pair{videFin, fin}}) {
+            if (de >= a) continue;
+            double qx = de + 0.5, qy = y + 0.5;
+            cairo_matrix_transform_point(&versArc, &qx, &qy);
+            auto u = static_cast<int64_t>((qx * r + demi) * un), v = static_cast<int64_t>((qy * r + demi) * un);
+            const auto du = static_cast<int64_t>(ux * un), dv = static_cast<int64_t>(vx * un);
+            for (int x = de; x < a; ++x, u += du, v += dv) {
+                const int64_t iu = u >> 16, iv = v >> 16;
+                int g = 0;
+                if (iu >= 0 && iv >= 0 && iu < cote - 1 && iv < cote - 1) {
+                    const unsigned char* p = dl + iv * pasLueur + iu;
+                    const int fu = static_cast<int>((u >> 8) & 0xff), fv = static_cast<int>((v >> 8) & 0xff);
+                    const int haut = p[0] * (256 - fu) + p[1] * fu, bas = p[pasLueur] * (256 - fu) + p[pasLueur + 1] * fu;
+                    g = (haut * (256 - fv) + bas * fv + (1 << 15)) >> 16;
+                }
+                if (cv[x] == 0) {
+                    ligne[x] = teinteLueur[g];
+                    continue;
+                }
+                // Le trait : dégradé angulaire de 0 à 130° (sens horaire depuis 3 heures), borné.
+                double px = x + 0.5, py = y + 0.5;
+                cairo_matrix_transform_point(&versArc, &px, &py);
+                const double pos = std::clamp(std::atan2(py, px) * 180 / pi / 130, 0.0, 1.0);
+                const Couleur couleur = pos <= 0.5 ? c0 : Couleurs::melange(c0, c1, (pos - 0.5) / 0.5);
+                const double aTrait = cv[x] / 255.0 * (pos <= 0.5 ? pos / 0.5 : 1.0);
+                const double aLueur = 0.9 * g / 255, reste = 1 - aTrait;
+                ligne[x] = pixel(aTrait + aLueur * reste, couleur.r * aTrait + c1.r * aLueur * reste,
+                                 couleur.g * aTrait + c1.g * aLueur * reste, couleur.b * aTrait + c1.b * aLueur * reste);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(image);
+
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, image, pixels->x, pixels->y);
+    if (opacite >= 0.999) cairo_paint(cr);
+    else cairo_paint_with_alpha(cr, opacite);
+    cairo_restore(cr);
+}
+
+// Le halo : un disque de 112 points en dégradé radial (c0 à 0,48 au rayon 34, c1 à 0,14 au rayon
+// 73, transparent au rayon 112), à l'échelle de la respiration. Sa couleur ne dépend que de la
+// distance au centre : calculée pour chaque pixel d'une image de travail alignée (boucle
+// vectorisée), posée d'un coup. L'échelle change à chaque image, rien d'autre à garder.
+// Sous une transformation tournée (jamais sur la carte), l'image à l'échelle 1 posée par Cairo.
+void Orbe::dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const
+{
+    Caches& k = *caches_;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, s, s);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const auto pixels = pixelsDe(cr, {-112, -112, 224, 224});
+    cairo_surface_t* image = pixels && m.xy == 0 && m.yx == 0 && m.xx == m.yy && m.xx > 0
+        ? k.imageHalo.pret(CAIRO_FORMAT_ARGB32, pixels->l, pixels->h, false) : nullptr;
+    if (!image) {
+        k.halo.preparer(112, resolutionLocale(cr), CAIRO_FORMAT_ARGB32, {rouge}, [&](cairo_t* c) {
+            cairo_pattern_t* halo = cairo_pattern_create_radial(0, 0, 34, 0, 0, 112);
+            cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
+            cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
+            cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
+            sourceMotif(c, halo);
+            cercle(c, 0, 0, 112);
+            cairo_fill(c);
+        });
+        sourceMotif(cr, k.halo.motif());
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return;
+    }
+    cairo_surface_flush(image);
+    unsigned char* d = cairo_image_surface_get_data(image);
+    const int pasImage = cairo_image_surface_get_stride(image);
+    const double x0 = m.x0 - pixels->x, y0 = m.y0 - pixels->y;  // centre, pixels de l'image
+    const DegradeRadial degrade{34, 112, {static_cast<float>(c0.r), static_cast<float>(c0.g), static_cast<float>(c0.b)}, 0.48f,
+                                {static_cast<float>(c1.r), static_cast<float>(c1.g), static_cast<float>(c1.b)}, 0.14f};
+    for (int y = 0; y < pixels->h; ++y)
+        ligneRadiale(reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pasImage), pixels->l,
+                     static_cast<float>(0.5 - x0), static_cast<float>(y + 0.5 - y0), static_cast<float>(m.xx), degrade);
+    cairo_surface_mark_dirty(image);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, image, pixels->x, pixels->y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+// La bande de lecture : l'empreinte dégradée vert → turquoise, vue par un masque de 40 points de
+// haut (transparent → opaque → opaque → transparent) décalé de y, avec sa lueur verte. Le masque
+// ne varie que d'une ligne à l'autre : l'empreinte dégradée (gardée en image) est multipliée
+// ligne par ligne par lui dans une image de travail, dont l'alpha flouté donne la lueur ; les
+// deux sont posés sans transformation.
+void Orbe::dessinerBande(cairo_t* cr, double cx, double cy, double y) const
+{
+    Caches& k = *caches_;
+    const Rect glyphe = Rect::centre(cx, cy, 70, 70);
+    const Rect bande = Rect::centre(cx, cy + y, 110, 40);
+    auto masque = [&] {
+        return degradeVertical(bande, {{0, Couleurs::noir, 0}, {0, Couleurs::noir, 1}, {0, Couleurs::noir, 1},
+                                       {0, Couleurs::noir, 0}});
+    };
+    k.eclaire.preparer(cr, glyphe, {}, [&](cairo_t* c) {
+        sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 58, 58), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+        Glyphes::empreinte(c, cx, cy, 58);
+    });
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double echelle = echelleAppareil(cr);
+    cairo_surface_t* g = k.eclaire.image();
+    const auto lignes = pixelsDe(cr, bande);
+    if (!g || !lignes || m.xy != 0 || m.yx != 0) {
+        // Transformation tournée (jamais sur la carte) : le chemin général de Cairo.
+        auto eclaire = [&](cairo_t* c) {
+            sourceMotif(c, k.eclaire.motif());
+            cairo_pattern_t* motif = masque();
+            cairo_mask(c, motif);
+            cairo_pattern_destroy(motif);
+        };
+        avecOmbre(cr, bande, eclaire, Couleurs::vert, 0.8, 8);
+        return;
+    }
+    // Les lignes communes à l'empreinte et à la bande, en pixels de l'appareil.
+    const int gx = k.eclaire.x(), gy = k.eclaire.y();
+    const int gl = cairo_image_surface_get_width(g), gh = cairo_image_surface_get_height(g);
+    const int y0 = std::max(gy, lignes->y), y1 = std::min(gy + gh, lignes->y + lignes->h);
+    if (y1 <= y0) return;
+    const int h = y1 - y0;
+    const double sigma = 4 * echelle;  // rayon 8 points : écart type 4
+    const int marge = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    cairo_surface_t* image = k.bande.pret(CAIRO_FORMAT_ARGB32, gl, h, false);
+    cairo_surface_t* lueur = k.lueurBande.pret(CAIRO_FORMAT_A8, gl + 2 * marge, h + 2 * marge, true);
+    cairo_surface_t* colonne = k.masqueBande.pret(CAIRO_FORMAT_A8, 1, h, true);
+    if (!image || !lueur || !colonne) return;
+    // Le masque de chaque ligne, calculé par Cairo comme pour un masque ordinaire.
+    cairo_t* c = cairo_create(colonne);
+    cairo_matrix_t versColonne = m;
+    versColonne.x0 -= gx;
+    versColonne.y0 -= y0;
+    cairo_set_matrix(c, &versColonne);
+    sourceMotif(c, masque());
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_flush(colonne);
+    cairo_surface_flush(g);
+    cairo_surface_flush(image);
+    cairo_surface_flush(lueur);
+    const unsigned char* dm = cairo_image_surface_get_data(colonne);
+    const int pasMasque = cairo_image_surface_get_stride(colonne);
+    const unsigned char* dg = cairo_image_surface_get_data(g);
+    const int pasG = cairo_image_surface_get_stride(g);
+    unsigned char* di = cairo_image_surface_get_data(image);
+    const int pasImage = cairo_image_surface_get_stride(image);
+    unsigned char* dl = cairo_image_surface_get_data(lueur);
+    const int pasLueur = cairo_image_surface_get_stride(lueur);
+    auto fois = [](uint32_t v, uint32_t k) {
+        const uint32_t t = v * k + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    for (int j = 0; j < h; ++j) {
+        const uint32_t a = dm[j * pasMasque];
+        const auto* source = reinterpret_cast<const uint32_t*>(dg + static_cast<ptrdiff_t>(y0 - gy + j) * pasG);
+        auto* sortie = reinterpret_cast<uint32_t*>(di + static_cast<ptrdiff_t>(j) * pasImage);
+        unsigned char* alpha = dl + static_cast<ptrdiff_t>(j + marge) * pasLueur + marge;
+        for (int i = 0; i < gl; ++i) {
+            const uint32_t p = source[i];
+            const uint32_t pa = fois(p >> 24, a);
+            sortie[i] = pa << 24 | fois((p >> 16) & 0xff, a) << 16 | fois((p >> 8) & 0xff, a) << 8 | fois(p & 0xff, a);
+            alpha[i] = static_cast<unsigned char>(pa);
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_surface_mark_dirty(lueur);
+    flouter(lueur, sigma);
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    source(cr, Couleurs::vert, 0.8);
+    cairo_mask_surface(cr, lueur, gx - marge, y0 - marge);
+    cairo_set_source_surface(cr, image, gx, y0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
 {
+    Caches& k = *caches_;
     const double rouge = echec_.valeur(t);
+    const Cle teinte{rouge};
     const Couleur c0 = Couleurs::melange(Couleurs::vert, Couleurs::alerte, rouge);
     const Couleur c1 = Couleurs::melange(Couleurs::turquoise, Couleurs::refus, rouge);
     const double ecoule = t - naissance_;
     const Rect anneau = Rect::centre(cx, cy, 136, 136);
 
     // 1. Halo.
-    cairo_save(cr);
-    echelleAutour(cr, cx, cy, echelleHalo(t));
-    cairo_pattern_t* halo = cairo_pattern_create_radial(cx, cy, 34, cx, cy, 112);
-    cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
-    cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
-    cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
-    sourceMotif(cr, halo);
-    cercle(cr, cx, cy, 112);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    dessinerHalo(cr, cx, cy, echelleHalo(t), rouge, c0, c1);
 
     // 2. et 3. Ondes d'attente et de succès.
-    avecOpacite(cr, ondes_.valeur(t), [&] {
+    const Rect orbe = Rect::centre(cx, cy, cote + 4, cote + 4);
+    avecOpacite(cr, ondes_.valeur(t), orbe, [&] {
         Onde(c1, 0, apercu_ ? std::optional(0.3) : std::nullopt).dessiner(cr, cx, cy, ecoule);
         Onde(c1, 1.3, apercu_ ? std::optional(0.78) : std::nullopt).dessiner(cr, cx, cy, ecoule);
     });
-    avecOpacite(cr, onde_.valeur(t), [&] {
+    avecOpacite(cr, onde_.valeur(t), orbe, [&] {
         Onde(Couleurs::vert, 0, apercu_ ? std::optional(0.45) : std::nullopt).dessiner(cr, cx, cy, ecoule);
     });
 
@@ -158,74 +475,54 @@ void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
         cercle(c, cx, cy, 68 - 1.75);
         cairo_stroke(c);
     };
-    traitAnneau(cr, 0.3);
+    k.piste.peindre(cr, anneau, teinte, [&](cairo_t* c) { traitAnneau(c, 0.3); });
 
-    // 5. Anneau allumé, avec sa lueur verte.
-    avecOpacite(cr, anneau_.valeur(t), [&] {
-        avecOmbre(cr, anneau, [&](cairo_t* c) { traitAnneau(c, 1); }, Couleurs::vert, 0.9, 16);
+    // 5. Anneau allumé, avec sa lueur verte (écart type 8 : 25 points de flou autour).
+    k.allume.peindre(cr, anneau.retrait(-26), teinte, [&](cairo_t* c) {
+        avecOmbre(c, anneau, [&](cairo_t* d) { traitAnneau(d, 1); }, Couleurs::vert, 0.9, 16);
+    }, anneau_.valeur(t));
+
+    // 6. L'arc : 36 % du cercle, de la queue transparente à la tête turquoise, avec sa lueur.
+    dessinerArc(cr, cx, cy, angleArc(t) * pi / 180, c0, c1, arc_.valeur(t));
+
+    // 8. Noyau, avec son ombre portée (écart type 5, 6 points plus bas).
+    k.noyau.peindre(cr, Rect::centre(cx, cy, 158, 158), {}, [&](cairo_t* c) {
+        avecOmbre(c, Rect::centre(cx, cy, 110, 110), [&](cairo_t* d) { disqueSombre(d, cx, cy, 55); },
+                  Couleurs::noir, 0.55, 10, 0, 6);
     });
 
-    // 6. L'arc : 36 % du cercle, de la queue transparente à la tête turquoise.
-    avecOpacite(cr, arc_.valeur(t), [&] {
-        auto arc = [&](cairo_t* c) {
-            cairo_save(c);
-            cairo_translate(c, cx, cy);
-            cairo_rotate(c, angleArc(t) * pi / 180);
-            const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
-            sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
-            cairo_set_line_width(c, 3.5);
-            cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
-            cairo_new_path(c);
-            cairo_arc(c, 0, 0, 132.5 / 2, 0, 0.36 * 2 * pi);
-            cairo_stroke(c);
-            cairo_restore(c);
-        };
-        avecOmbre(cr, anneau, arc, c1, 0.9, 12);
-    });
-
-    // 8. Noyau, avec son ombre portée.
-    avecOmbre(cr, Rect::centre(cx, cy, 110, 110), [&](cairo_t* c) { disqueSombre(c, cx, cy, 55); },
-              Couleurs::noir, 0.55, 10, 0, 6);
-
-    // 9. Glyphe.
-    avecOpacite(cr, empreinte_.valeur(t), [&] {
-        cairo_save(cr);
-        cercle(cr, cx, cy, 55);
-        cairo_clip(cr);
-        source(cr, Couleurs::blanc, 0.26);
-        Glyphes::empreinte(cr, cx, cy, 58);
-        const double y = balayage(t);
-        const Rect bande = Rect::centre(cx, cy + y, 110, 40);
-        auto eclaire = [&](cairo_t* c) {
-            cairo_push_group(c);
-            sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 58, 58), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+    // 9. Glyphe. L'empreinte est découpée au disque du noyau ; ce qui bouge (bande, sa lueur,
+    // ligne de lecture) reste à moins de 55 points du centre, seule l'image fixe porte la découpe.
+    const Rect carre = Rect::centre(cx, cy, 110, 110);
+    avecOpacite(cr, empreinte_.valeur(t), carre, [&] {
+        k.blanc.peindre(cr, carre, {}, [&](cairo_t* c) {
+            cercle(c, cx, cy, 55);
+            cairo_clip(c);
+            source(c, Couleurs::blanc, 0.26);
             Glyphes::empreinte(c, cx, cy, 58);
-            cairo_pop_group_to_source(c);
-            cairo_pattern_t* masque = degradeVertical(bande, {{0, Couleurs::noir, 0}, {0, Couleurs::noir, 1},
-                                                              {0, Couleurs::noir, 1}, {0, Couleurs::noir, 0}});
-            cairo_mask(c, masque);
-            cairo_pattern_destroy(masque);
-        };
-        avecOmbre(cr, bande, eclaire, Couleurs::vert, 0.8, 8);
+        });
+        const double y = balayage(t);
+        dessinerBande(cr, cx, cy, y);
         const Rect ligne = Rect::centre(cx, cy + y, 84, 1.5);
         sourceMotif(cr, degradeHorizontal(ligne, {{0, Couleurs::turquoise, 0}, {0, Couleurs::turquoise, 0.9},
                                                   {0, Couleurs::turquoise, 0}}));
         capsule(cr, ligne);
         cairo_fill(cr);
-        cairo_restore(cr);
     });
-    avecOpacite(cr, empreinteRouge_.valeur(t), [&] {
-        sourceMotif(cr, degradeVertical(Rect::centre(cx, cy, 56, 56), {{0, Couleurs::alerte}, {0, Couleurs::refus}}));
-        Glyphes::empreinte(cr, cx, cy, 56);
-    });
+    k.rouge.peindre(cr, Rect::centre(cx, cy, 60, 60), {}, [&](cairo_t* c) {
+        sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 56, 56), {{0, Couleurs::alerte}, {0, Couleurs::refus}}));
+        Glyphes::empreinte(c, cx, cy, 56);
+    }, empreinteRouge_.valeur(t));
     const double coche = coche_.valeur(t);
-    avecOpacite(cr, coche, [&] {
+    if (coche > 0.001) {
         cairo_save(cr);
         echelleAutour(cr, cx, cy, 0.2 + 0.8 * coche);
-        avecOmbre(cr, Rect::centre(cx, cy, 46, 46), [&](cairo_t* c) {
-            sourceMotif(c, degradeVertical(Rect::centre(cx, cy, 46, 46), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
-            Glyphes::coche(c, cx, cy, 46);
-        }, Couleurs::vert, 0.7, 10);
+        k.coche.peindre(cr, Rect::centre(cx, cy, 82, 82), {}, [&](cairo_t* c) {
+            avecOmbre(c, Rect::centre(cx, cy, 46, 46), [&](cairo_t* d) {
+                sourceMotif(d, degradeVertical(Rect::centre(cx, cy, 46, 46), {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+                Glyphes::coche(d, cx, cy, 46);
+            }, Couleurs::vert, 0.7, 10);
+        }, coche);
         cairo_restore(cr);
-    });
+    }
 }

@@ -9,6 +9,7 @@
 #include "Carte/Dessin.h"
 #include "Carte/ModeleCarte.h"
 
+#include <memory>
 #include <optional>
 
 // Onde : un anneau qui grandit de 136 à environ 220 points en s'effaçant.
@@ -31,6 +32,7 @@ private:
 class Orbe {
 public:
     Orbe(const ModeleCarte& m, double t);
+    ~Orbe();
 
     static constexpr double cote = 224;
     static constexpr double changement = 0.35;  // fondu d'un état à l'autre, entrée-sortie
@@ -44,11 +46,19 @@ public:
     double echelleHalo(double t) const;  // 0,93 ↔ 1,07
     double balayage(double t) const;     // décalage vertical de la bande, points
 
+    // Les couches fixes gardées en image (voir Calque) : oubliées, elles sont refaites.
+    void oublier();
+
 private:
     void viser(const ModeleCarte& m, double t, bool anime);
+    void dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const;
+    void dessinerBande(cairo_t* cr, double cx, double cy, double y) const;
+    void dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur c0, Couleur c1, double opacite) const;
 
     bool apercu_;
     double naissance_;
     Etat etat_;
     Anime echec_, anneau_, arc_, ondes_, onde_, empreinte_, empreinteRouge_, coche_;
+    struct Caches;
+    std::unique_ptr<Caches> caches_;
 };

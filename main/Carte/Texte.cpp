@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 PangoContext* contexte()
@@ -35,7 +37,7 @@ PangoFontDescription* description(const Police& police)
     return d;
 }
 
-PangoLayout* miseEnPage(const std::string& texte, const Police& police)
+PangoLayout* nouvelleMiseEnPage(const std::string& texte, const Police& police)
 {
     PangoLayout* mise = pango_layout_new(contexte());
     PangoFontDescription* d = description(police);
@@ -45,24 +47,44 @@ PangoLayout* miseEnPage(const std::string& texte, const Police& police)
     pango_layout_set_text(mise, texte.c_str(), static_cast<int>(texte.size()));
     return mise;
 }
+
+// Les mises en page déjà faites, par texte, police et largeur de troncature (0 : aucune) : une
+// image de la carte redessine les mêmes textes, leur mise en forme (HarfBuzz, fontconfig) ne
+// se refait pas. Bornée : vidée quand elle déborde (les textes d'une carte sont peu nombreux).
+struct Mise {
+    PangoLayout* mise;
+    PangoRectangle logique;
+};
+using CleMise = std::tuple<std::string, double, int, bool, int>;
+
+const Mise& miseEnPage(const std::string& texte, const Police& police, int troncature = 0)
+{
+    static std::map<CleMise, Mise> cache;
+    const CleMise cle{texte, police.taille, police.poids, police.arrondie, troncature};
+    if (auto i = cache.find(cle); i != cache.end()) return i->second;
+    if (cache.size() >= 256) {
+        for (auto& [c, m] : cache) g_object_unref(m.mise);
+        cache.clear();
+    }
+    PangoLayout* mise = nouvelleMiseEnPage(texte, police);
+    if (troncature > 0) {
+        pango_layout_set_width(mise, troncature);
+        pango_layout_set_ellipsize(mise, PANGO_ELLIPSIZE_END);
+    }
+    Mise m{mise, {}};
+    pango_layout_get_extents(mise, nullptr, &m.logique);
+    return cache.emplace(cle, m).first->second;
+}
 }  // namespace
 
 double hauteurLigne(const Police& police)
 {
-    PangoLayout* mise = miseEnPage("Ag", police);
-    PangoRectangle logique;
-    pango_layout_get_extents(mise, nullptr, &logique);
-    g_object_unref(mise);
-    return static_cast<double>(logique.height) / PANGO_SCALE;
+    return static_cast<double>(miseEnPage("Ag", police).logique.height) / PANGO_SCALE;
 }
 
 double largeurTexte(const std::string& texte, const Police& police)
 {
-    PangoLayout* mise = miseEnPage(texte, police);
-    PangoRectangle logique;
-    pango_layout_get_extents(mise, nullptr, &logique);
-    g_object_unref(mise);
-    return static_cast<double>(logique.width) / PANGO_SCALE;
+    return static_cast<double>(miseEnPage(texte, police).logique.width) / PANGO_SCALE;
 }
 
 double facteurReduction(double largeurNaturelle, double largeur, double reductionMin)
@@ -74,19 +96,16 @@ double facteurReduction(double largeurNaturelle, double largeur, double reductio
 void dessinerTexte(cairo_t* cr, const std::string& texte, const Rect& cadre, const StyleTexte& style)
 {
     if (texte.empty()) return;
-    PangoLayout* mise = miseEnPage(texte, style.police);
-    PangoRectangle logique;
-    pango_layout_get_extents(mise, nullptr, &logique);
-    double largeur = static_cast<double>(logique.width) / PANGO_SCALE;
-    const double hauteur = static_cast<double>(logique.height) / PANGO_SCALE;
+    const Mise* m = &miseEnPage(texte, style.police);
+    double largeur = static_cast<double>(m->logique.width) / PANGO_SCALE;
+    const double hauteur = static_cast<double>(m->logique.height) / PANGO_SCALE;
     const double f = facteurReduction(largeur, cadre.l, style.reductionMin);
     if (largeur * f > cadre.l + 0.01) {
         // Même réduit au plus, il ne tient pas : on le tronque.
-        pango_layout_set_width(mise, static_cast<int>(cadre.l / f * PANGO_SCALE));
-        pango_layout_set_ellipsize(mise, PANGO_ELLIPSIZE_END);
-        pango_layout_get_extents(mise, nullptr, &logique);
-        largeur = static_cast<double>(logique.width) / PANGO_SCALE;
+        m = &miseEnPage(texte, style.police, std::max(1, static_cast<int>(cadre.l / f * PANGO_SCALE)));
+        largeur = static_cast<double>(m->logique.width) / PANGO_SCALE;
     }
+    const PangoRectangle& logique = m->logique;
     const double x = style.alignement == Alignement::centre ? cadre.x + (cadre.l - largeur * f) / 2 : cadre.x;
     const double y = cadre.y + (cadre.h - hauteur * f) / 2;
 
@@ -97,13 +116,12 @@ void dessinerTexte(cairo_t* cr, const std::string& texte, const Rect& cadre, con
     const Rect encre{0, 0, largeur, hauteur};
     if (style.peindre) {
         cairo_new_path(cr);
-        pango_cairo_layout_path(cr, mise);
+        pango_cairo_layout_path(cr, m->mise);
         style.peindre(cr, encre);
         cairo_fill(cr);
     } else {
         source(cr, style.couleur, style.opacite);
-        pango_cairo_show_layout(cr, mise);
+        pango_cairo_show_layout(cr, m->mise);
     }
     cairo_restore(cr);
-    g_object_unref(mise);
 }

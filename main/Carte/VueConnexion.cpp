@@ -1,6 +1,7 @@
 #include "Carte/VueConnexion.h"
 
 #include "Carte/BoutonVerre.h"
+#include "Carte/Calque.h"
 #include "Carte/Fond.h"
 #include "Carte/FluxOuverture.h"
 #include "Carte/Secousse.h"
@@ -12,6 +13,13 @@
 
 namespace {
 constexpr double rayonCarte = 32;
+// Les carrés des coins, où la forme de la carte s'arrondit (au-delà de 1,5287 × 32) ; hors
+// d'eux, ses bords sont droits.
+constexpr double coinCarte = 50;
+constexpr Rect coins[4] = {{0, 0, coinCarte, coinCarte},
+                           {VueConnexion::largeur - coinCarte, 0, coinCarte, coinCarte},
+                           {0, VueConnexion::hauteur - coinCarte, coinCarte, coinCarte},
+                           {VueConnexion::largeur - coinCarte, VueConnexion::hauteur - coinCarte, coinCarte, coinCarte}};
 constexpr double bascule = 0.28;      // orbe ↔ champ
 constexpr double fonduTitre = 0.2;
 constexpr double fonduPrenom = 0.5;
@@ -25,6 +33,31 @@ const Police policeTitre{17, 600, false};
 const Police policeIndice{13, 400, false};
 const Police policePied{13, 500, false};
 const Police policeLogo{18, 800, true};
+
+// Un texte gardé en image tant que ni lui, ni son cadre, ni son style ne changent (le style qui
+// peint par un motif, celui du logo, ne change jamais). Invisible, il n'est pas dessiné.
+void texteGarde(Calque& calque, cairo_t* cr, const std::string& texte, const Rect& cadre, const StyleTexte& style)
+{
+    if (texte.empty() || style.opacite <= 0.001) return;
+    const Police& p = style.police;
+    const Cle cle({cadre.x, cadre.y, cadre.l, cadre.h, p.taille, static_cast<double>(p.poids), p.arrondie ? 1.0 : 0.0,
+                   style.alignement == Alignement::centre ? 1.0 : 0.0, style.reductionMin, style.couleur.r,
+                   style.couleur.g, style.couleur.b, style.opacite},
+                  texte);
+    // L'encre peut déborder du cadre logique (jambages, approches) : une marge d'une taille de police.
+    calque.peindre(cr, cadre.retrait(-p.taille), cle, [&](cairo_t* c) { dessinerTexte(c, texte, cadre, style); });
+}
+
+// L'échelle de l'appareil quand la carte tombe sur des pixels entiers : sans rotation, même
+// échelle entière sur les deux axes, origine sur un pixel. Sinon 0.
+double echelleAlignee(cairo_t* cr)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    auto entier = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
+    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || m.xx < 1 || !entier(m.xx) || !entier(m.x0) || !entier(m.y0)) return 0;
+    return m.xx;
+}
 
 int heureLocale()
 {
@@ -127,6 +160,16 @@ std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
     return liste;
 }
 
+// Les textes et la rangée du bas, gardés en image d'une image de la carte à l'autre.
+struct VueConnexion::Images {
+    Calque logo, salut, ancienSalut, titres[2], indices[2], bas;
+    Calque liseres[4];
+    FluxOuverture flux;
+    explicit Images(bool anime) : flux(anime) {}
+    Calque formeCoins[4]{Calque(CAIRO_FORMAT_A8), Calque(CAIRO_FORMAT_A8), Calque(CAIRO_FORMAT_A8),
+                         Calque(CAIRO_FORMAT_A8)};
+};
+
 struct VueConnexion::Central {
     Element genre;
     std::unique_ptr<Orbe> orbe;
@@ -158,6 +201,8 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
     }
     const double hauteurLogo = logo_ ? 46 : hauteurLigne(policeLogo);
     disposition_ = disposer(hauteurLogo, hauteurLigne(policeSalut));
+    fond_ = std::make_unique<Fond>(!modele_->apercu());
+    images_ = std::make_unique<Images>(!modele_->apercu());
     // `apparue` : vraie d'emblée pour un aperçu ou derrière le rideau du lanceur.
     apparue_ = Anime(modele_->apercu() || modele_->rideau ? 1 : 0);
 }
@@ -165,7 +210,7 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
 VueConnexion::~VueConnexion()
 {
     if (logo_) cairo_surface_destroy(logo_);
-    if (fond_) cairo_surface_destroy(fond_);
+    if (imageFond_) cairo_surface_destroy(imageFond_);
 }
 
 std::string VueConnexion::salutation() const
@@ -242,29 +287,58 @@ void VueConnexion::dessinerFond(cairo_t* cr, double date)
 {
     // Le fond ne change qu'au plus 30 fois par seconde : son image, à la résolution de
     // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé.
-    const Fond fond(!vu_.apercu);
-    const double horloge = std::floor(fond.horloge(date) * Fond::cadence) / Fond::cadence;
+    const double horloge = std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const double echelle = std::max(1.0, std::ceil(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)) - 1e-6));
-    if (!fond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
-        if (fond_) cairo_surface_destroy(fond_);
-        fond_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur * echelle),
-                                           static_cast<int>(hauteur * echelle));
-        cairo_t* c = cairo_create(fond_);
+    if (!imageFond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
+        const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
+        if (imageFond_ && (cairo_image_surface_get_width(imageFond_) != l || cairo_image_surface_get_height(imageFond_) != h)) {
+            cairo_surface_destroy(imageFond_);
+            imageFond_ = nullptr;
+        }
+        // Le fond peint chaque pixel de son image : pas besoin de l'effacer avant.
+        if (!imageFond_) imageFond_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l, h);
+        cairo_t* c = cairo_create(imageFond_);
         cairo_scale(c, echelle, echelle);
-        fond.dessiner(c, {0, 0, largeur, hauteur}, horloge);
+        fond_->dessiner(c, {0, 0, largeur, hauteur}, horloge);
         cairo_destroy(c);
         horlogeFond_ = horloge;
         echelleFond_ = echelle;
     }
-    cairo_pattern_t* motif = cairo_pattern_create_for_surface(fond_);
+    cairo_pattern_t* motif = cairo_pattern_create_for_surface(imageFond_);
     cairo_matrix_t versImage;
     cairo_matrix_init_scale(&versImage, echelle, echelle);
     cairo_pattern_set_matrix(motif, &versImage);
     cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
     cairo_set_source(cr, motif);
     cairo_pattern_destroy(motif);
+
+    // La carte en pixels entiers (cas ordinaire, hors arrivée et départ) : la bande du milieu,
+    // entre les coins, est un rectangle aligné que l'image recouvre d'une copie ; seules les
+    // bandes des coins passent par le remplissage de la forme. Même résultat, bien moins cher.
+    if (echelleAlignee(cr) == echelle && coinCarte * echelle == std::round(coinCarte * echelle)) {
+        // La croix entre les coins est pleine : trois rectangles alignés, une copie. Dans chaque
+        // coin, l'image passe par le masque de la forme, gardé.
+        cairo_rectangle(cr, coinCarte, 0, largeur - 2 * coinCarte, hauteur);
+        cairo_rectangle(cr, 0, coinCarte, coinCarte, hauteur - 2 * coinCarte);
+        cairo_rectangle(cr, largeur - coinCarte, coinCarte, coinCarte, hauteur - 2 * coinCarte);
+        cairo_fill(cr);
+        for (int i = 0; i < 4; ++i) {
+            Calque& masque = images_->formeCoins[i];
+            if (!masque.preparer(cr, coins[i], {}, [&](cairo_t* c) {
+                    cairo_rectangle(c, coins[i].x, coins[i].y, coins[i].l, coins[i].h);
+                    cairo_clip(c);
+                    rectangleContinu(c, {0, 0, largeur, hauteur}, rayonCarte);
+                    cairo_fill(c);
+                }))
+                continue;
+            cairo_pattern_t* motif = masque.motif();
+            cairo_mask(cr, motif);
+            cairo_pattern_destroy(motif);
+        }
+        return;
+    }
     rectangleContinu(cr, {0, 0, largeur, hauteur}, rayonCarte);
     cairo_fill(cr);
 }
@@ -283,20 +357,22 @@ void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
         const double h = cairo_image_surface_get_height(logo_);
         const double l = cairo_image_surface_get_width(logo_);
         const double f = d.logo.h / h;
-        cairo_save(cr);
-        cairo_translate(cr, d.logo.cx() - l * f / 2, d.logo.y);
-        cairo_scale(cr, f, f);
-        cairo_set_source_surface(cr, logo_, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        const Rect cadre{d.logo.cx() - l * f / 2, d.logo.y, l * f, d.logo.h};
+        // Réduit avec le bon filtre une fois, puis recomposé tel quel.
+        images_->logo.peindre(cr, cadre, {}, [&](cairo_t* c) {
+            cairo_translate(c, cadre.x, cadre.y);
+            cairo_scale(c, f, f);
+            cairo_set_source_surface(c, logo_, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
+            cairo_paint(c);
+        });
     } else {
         StyleTexte style;
         style.police = policeLogo;
         style.peindre = [](cairo_t* c, const Rect& encre) {
             sourceMotif(c, degradeHorizontal(encre, {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
         };
-        dessinerTexte(cr, "Ormiane", d.logo, style);
+        texteGarde(images_->logo, cr, "Ormiane", d.logo, style);
     }
 
     // 2. Salutation (fondu quand le prénom change).
@@ -306,19 +382,42 @@ void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
     const double f = fonduSalut_.valeur(t);
     if (f < 0.999) {
         salutStyle.opacite = 1 - f;
-        dessinerTexte(cr, ancienSalut_, d.salut, salutStyle);
+        texteGarde(images_->ancienSalut, cr, ancienSalut_, d.salut, salutStyle);
     }
     salutStyle.opacite = f;
-    dessinerTexte(cr, salutation(), d.salut, salutStyle);
+    texteGarde(images_->salut, cr, salutation(), d.salut, salutStyle);
 
     dessinerCentre(cr, t);
     dessinerTextes(cr, t);
     dessinerBas(cr, t, date);
     cairo_restore(cr);
 
-    // Liseré d'un point à l'intérieur du bord.
+    // Liseré d'un point à l'intérieur du bord. Carte alignée sur les pixels : ses côtés droits
+    // couvrent exactement une rangée de pixels entiers, ils sont remplis comme des rectangles ;
+    // le trait n'est tracé que dans les carrés des coins (tracé entier, il coûterait chaque ligne
+    // de la carte d'un bord à l'autre, une milliseconde par image).
     sourceMotif(cr, degradeVertical(face, {{0, Couleurs::blanc, 0.3}, {0, Couleurs::blanc, 0.05}}));
     cairo_set_line_width(cr, 1);
+    const double e = echelleAlignee(cr);
+    if (e > 0 && coinCarte * e == std::round(coinCarte * e)) {
+        cairo_rectangle(cr, coinCarte, 0, largeur - 2 * coinCarte, 1);
+        cairo_rectangle(cr, coinCarte, hauteur - 1, largeur - 2 * coinCarte, 1);
+        cairo_rectangle(cr, 0, coinCarte, 1, hauteur - 2 * coinCarte);
+        cairo_rectangle(cr, largeur - 1, coinCarte, 1, hauteur - 2 * coinCarte);
+        cairo_fill(cr);
+        // Le trait dans chaque coin, gardé en image : il ne change jamais.
+        for (int i = 0; i < 4; ++i) {
+            images_->liseres[i].peindre(cr, coins[i], {}, [&](cairo_t* c) {
+                cairo_rectangle(c, coins[i].x, coins[i].y, coins[i].l, coins[i].h);
+                cairo_clip(c);
+                sourceMotif(c, degradeVertical(face, {{0, Couleurs::blanc, 0.3}, {0, Couleurs::blanc, 0.05}}));
+                cairo_set_line_width(c, 1);
+                rectangleContinu(c, face.retrait(0.5), rayonCarte - 0.5);
+                cairo_stroke(c);
+            });
+        }
+        return;
+    }
     rectangleContinu(cr, face.retrait(0.5), rayonCarte - 0.5);
     cairo_stroke(cr);
 }
@@ -333,7 +432,8 @@ void VueConnexion::dessinerCentre(cairo_t* cr, double t)
         cairo_save(cr);
         cairo_translate(cr, dx, 0);
         echelleAutour(cr, zone.cx(), zone.cy(), 0.94 + 0.06 * p);
-        avecOpacite(cr, p, [&] {
+        // Le groupe du fondu borné à l'élément, lueurs comprises.
+        avecOpacite(cr, p, Rect::centre(zone.cx(), zone.cy(), 360, 270), [&] {
             if (c->orbe) c->orbe->dessiner(cr, zone.cx(), zone.cy(), t);
             const Rect cadre = Rect::centre(zone.cx(), zone.cy(), ZoneCode::largeur, ZoneCode::hauteur);
             if (c->motDePasse) c->motDePasse->dessiner(cr, cadre, m, t);
@@ -345,45 +445,53 @@ void VueConnexion::dessinerCentre(cairo_t* cr, double t)
 
 void VueConnexion::dessinerTextes(cairo_t* cr, double t)
 {
-    auto ecrire = [&](const Textes& x, double opacite) {
+    auto ecrire = [&](const Textes& x, double opacite, int i) {
         StyleTexte titre;
         titre.police = policeTitre;
         titre.reductionMin = 0.8;
         titre.opacite = opacite;
-        dessinerTexte(cr, x.titre, disposition_.titre, titre);
+        texteGarde(images_->titres[i], cr, x.titre, disposition_.titre, titre);
         StyleTexte indice;
         indice.police = policeIndice;
         indice.reductionMin = 0.8;
         indice.opacite = 0.6 * opacite;
-        dessinerTexte(cr, x.indice, disposition_.indice, indice);
+        texteGarde(images_->indices[i], cr, x.indice, disposition_.indice, indice);
     };
     const double f = fonduTextes_.valeur(t);
-    if (f < 0.999) ecrire(anciensTextes_, 1 - f);
-    ecrire(textes(vu_), f);
+    if (f < 0.999) ecrire(anciensTextes_, 1 - f, 1);
+    ecrire(textes(vu_), f, 0);
 }
 
 void VueConnexion::dessinerBas(cairo_t* cr, double t, double date)
 {
     const Rect& bas = disposition_.bas;
     const double p = flux_.valeur(t);
-    avecOpacite(cr, p, [&] {
-        const Rect cadre{bas.cx() - FluxOuverture::largeur / 2, bas.y + bas.h - FluxOuverture::hauteur,
-                         FluxOuverture::largeur, FluxOuverture::hauteur};
-        FluxOuverture(!vu_.apercu).dessiner(cr, cadre, date);
-    });
-    avecOpacite(cr, 1 - p, [&] {
-        for (const Bouton& b : boutons(vu_, bas)) {
+    const Rect cadre{bas.cx() - FluxOuverture::largeur / 2, bas.y + bas.h - FluxOuverture::hauteur,
+                     FluxOuverture::largeur, FluxOuverture::hauteur};
+    avecOpacite(cr, p, cadre.retrait(-30), [&] { images_->flux.dessiner(cr, cadre, date); });
+    if (1 - p <= 0.001) return;
+    // La rangée entière gardée en image tant qu'aucun bouton ne change (appui compris).
+    const std::vector<Bouton> liste = boutons(vu_, bas);
+    Cle cle;
+    for (const Bouton& b : liste) {
+        const double appui = presse_ == b.action ? appui_.valeur(t) : 0;
+        cle.nombres.insert(cle.nombres.end(), {b.cadre.x, b.cadre.y, b.cadre.l, b.cadre.h, b.opacite, b.pied ? 1.0 : 0.0,
+                                               b.plein ? 1.0 : 0.0, b.verre ? 1.0 : 0.0, appui});
+        cle.texte += b.etiquette + '\n';
+    }
+    images_->bas.peindre(cr, bas.retrait(-12), cle, [&](cairo_t* c) {
+        for (const Bouton& b : liste) {
             const double appui = presse_ == b.action ? appui_.valeur(t) : 0;
             if (!b.pied) {
-                avecOpacite(cr, b.opacite, [&] { BoutonVerre{b.plein, b.verre}.dessiner(cr, b.cadre, b.etiquette, appui); });
+                avecOpacite(c, b.opacite, [&] { BoutonVerre{b.plein, b.verre}.dessiner(c, b.cadre, b.etiquette, appui); });
             } else {
                 StyleTexte style;
                 style.police = policePied;
                 style.opacite = b.opacite;
-                dessinerTexte(cr, b.etiquette, b.cadre, style);
+                dessinerTexte(c, b.etiquette, b.cadre, style);
             }
         }
-    });
+    }, 1 - p);
 }
 
 void VueConnexion::agir(Action action)
@@ -475,6 +583,16 @@ void VueConnexion::effacer(double t)
         chiffres.pop_back();
         modele_->chiffres = chiffres;
     }
+}
+
+void VueConnexion::oublierImages()
+{
+    if (imageFond_) cairo_surface_destroy(imageFond_);
+    imageFond_ = nullptr;
+    fond_->oublier();
+    images_ = std::make_unique<Images>(!modele_->apercu());
+    for (const auto& c : centraux_)
+        if (c->orbe) c->orbe->oublier();
 }
 
 bool VueConnexion::anime(double t) const

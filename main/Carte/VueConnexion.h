@@ -27,6 +27,7 @@
 #include <vector>
 
 class Connexion;
+class Fond;
 
 // Les rangées de la carte, calculées des hauteurs fixes et des deux espaces souples.
 struct Disposition {
@@ -90,6 +91,9 @@ public:
 
     // Une animation est en cours : la fenêtre redessine à chaque image.
     bool anime(double t) const;
+    // Oublie les images gardées d'une image à l'autre (fond, couches fixes) : l'image suivante
+    // les refait, identiques. Rend leur mémoire quand la carte est cachée.
+    void oublierImages();
     const Disposition& disposition() const { return disposition_; }
     std::string salutation() const;
 
@@ -103,13 +107,16 @@ private:
     void dessinerBas(cairo_t* cr, double t, double date);
 
     struct Central;
+    struct Images;
 
     std::shared_ptr<Connexion> modele_;
     Reglage reglage_;
     ModeleCarte vu_;
     Disposition disposition_;
     cairo_surface_t* logo_ = nullptr;
-    cairo_surface_t* fond_ = nullptr;  // image du fond pour horlogeFond_
+    std::unique_ptr<Fond> fond_;
+    std::unique_ptr<Images> images_;
+    cairo_surface_t* imageFond_ = nullptr;  // image du fond pour horlogeFond_
     double horlogeFond_ = -1, echelleFond_ = 0;
     bool premier_ = true;
 

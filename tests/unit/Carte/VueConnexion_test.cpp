@@ -202,3 +202,85 @@ TEST(VueConnexion, ArriveeEtDepart)
     v.image(0.01);
     EXPECT_EQ(pixel(v.surface, 220, 300).a, 0);
 }
+
+namespace {
+// Deux images de la même vue au même instant : l'une avec les images gardées des images
+// précédentes, l'autre après les avoir oubliées.
+struct Comparaison {
+    ModeleEssai essai{false};
+    VueConnexion vue{essai.modele, {std::nullopt, [] { return 10; }}};
+    double t = 0;
+
+    // Dessine une image (fond effacé) à l'échelle donnée, décalée de (dx, dy) pixels.
+    static void image(VueConnexion& vue, cairo_surface_t* s, double echelle, double dx, double t)
+    {
+        cairo_t* cr = cairo_create(s);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_translate(cr, dx, dx / 2);
+        cairo_scale(cr, echelle, echelle);
+        vue.dessiner(cr, t, 8.2e8 + t);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+    }
+    // Avance jusqu'à `fin` à trente images par seconde, puis compare chaude et froide.
+    ::testing::AssertionResult jusqua(double fin, double echelle = 2, double dx = 0)
+    {
+        const int l = static_cast<int>(440 * echelle + 2 * dx) + 1, h = static_cast<int>(600 * echelle + dx) + 1;
+        cairo_surface_t* chaude = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+        cairo_surface_t* froide = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+        for (; t < fin - 1e-9; t += 1.0 / 30) image(vue, chaude, echelle, dx, t);
+        t = fin;
+        image(vue, chaude, echelle, dx, t);
+        vue.oublierImages();
+        image(vue, froide, echelle, dx, t);
+        const int n = cairo_image_surface_get_stride(chaude) * h;
+        const unsigned char* a = cairo_image_surface_get_data(chaude);
+        const unsigned char* b = cairo_image_surface_get_data(froide);
+        int differents = 0, ecart = 0;
+        for (int i = 0; i < n; ++i) {
+            differents += a[i] != b[i];
+            ecart = std::max(ecart, std::abs(a[i] - b[i]));
+        }
+        cairo_surface_destroy(chaude);
+        cairo_surface_destroy(froide);
+        if (differents == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "t = " << fin << " : " << differents << " octets diffèrent, jusqu'à "
+                                             << ecart;
+    }
+};
+}  // namespace
+
+// Les couches gardées en image d'une image à l'autre ne sont jamais périmées : à chaque
+// étape (arrivée, changements d'état et de teinte, secousse, chiffres, champs, autre
+// échelle, décalage sous le pixel), l'image est celle qu'on dessine après les avoir oubliées.
+TEST(VueConnexion, ImagesGardeesJamaisPerimees)
+{
+    Comparaison c;
+    Connexion& m = *c.essai.modele;
+    c.vue.apparaitre(0);
+    EXPECT_TRUE(c.jusqua(0.15));  // pendant l'arrivée en ressort
+    EXPECT_TRUE(c.jusqua(1.2));
+    m.etat = Etat::echec("Empreinte non reconnue");
+    EXPECT_TRUE(c.jusqua(1.35));  // teinte à mi-chemin du rouge
+    EXPECT_TRUE(c.jusqua(1.8));
+    m.etat = Etat::attente();
+    EXPECT_TRUE(c.jusqua(2.2));
+    m.etat = Etat::succes();
+    EXPECT_TRUE(c.jusqua(2.3));   // la coche grandit
+    EXPECT_TRUE(c.jusqua(2.8));
+    m.etat = Etat::ouverture();
+    EXPECT_TRUE(c.jusqua(3.3));
+    m.demanderCode("Code refusé");
+    EXPECT_TRUE(c.jusqua(3.35));  // l'orbe cède la place au champ, la carte est secouée
+    EXPECT_TRUE(c.jusqua(3.8));
+    m.chiffres = "1234";
+    EXPECT_TRUE(c.jusqua(4.0));
+    m.etat = Etat::saisie("Mot de passe incorrect");
+    EXPECT_TRUE(c.jusqua(4.4));
+    EXPECT_TRUE(c.jusqua(4.6, 1));       // autre échelle
+    EXPECT_TRUE(c.jusqua(4.8, 1, 0.5));  // décalé d'un demi-pixel
+    m.etat = Etat::attente();
+    EXPECT_TRUE(c.jusqua(5.2, 2, 0.25));
+}
