@@ -14,6 +14,17 @@ CLONES_VECTORIELS void melanger(const uint8_t* a, const uint8_t* b, uint8_t* sor
     for (size_t i = 0; i < n; ++i) sortie[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 64) >> 7);
 }
 
+CLONES_VECTORIELS void teindreLigne(const uint32_t* couleurs, const uint8_t* alpha, uint32_t* sortie, int n)
+{
+    // Octet par octet : chaque composante de la couleur avec l'alpha de son pixel.
+    const auto* c = reinterpret_cast<const uint8_t*>(couleurs);
+    auto* d = reinterpret_cast<uint8_t*>(sortie);
+    for (int i = 0; i < 4 * n; ++i) {
+        const uint16_t t = static_cast<uint16_t>(c[i] * alpha[i >> 2] + 128);
+        d[i] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+    }
+}
+
 CLONES_VECTORIELS void ligneRadiale(uint32_t* ligne, int n, float x0, float y, float echelle, const DegradeRadial& d)
 {
     // Position x ∈ [0, 1] de r0 à r1 ; couleur c0 → c1 sur la première moitié puis c1 ;
