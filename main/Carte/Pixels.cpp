@@ -16,12 +16,15 @@ CLONES_VECTORIELS void melanger(const uint8_t* a, const uint8_t* b, uint8_t* sor
 
 CLONES_VECTORIELS void teindreLigne(const uint32_t* couleurs, const uint8_t* alpha, uint32_t* sortie, int n)
 {
-    // Octet par octet : chaque composante de la couleur avec l'alpha de son pixel.
-    const auto* c = reinterpret_cast<const uint8_t*>(couleurs);
-    auto* d = reinterpret_cast<uint8_t*>(sortie);
-    for (int i = 0; i < 4 * n; ++i) {
-        const uint16_t t = static_cast<uint16_t>(c[i] * alpha[i >> 2] + 128);
-        d[i] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+    // Deux composantes par mot de 16 bits (au plus 255 × 255 + 128 : pas de retenue entre elles),
+    // la même opération pour chaque pixel : vectorisée sur les pixels.
+    for (int p = 0; p < n; ++p) {
+        const uint32_t x = couleurs[p], a = alpha[p];
+        uint32_t pairs = (x & 0x00ff00ffu) * a + 0x00800080u;
+        pairs = ((pairs + ((pairs >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+        uint32_t impairs = ((x >> 8) & 0x00ff00ffu) * a + 0x00800080u;
+        impairs = ((impairs + ((impairs >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+        sortie[p] = pairs | impairs << 8;
     }
 }
 
