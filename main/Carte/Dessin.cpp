@@ -2,6 +2,7 @@
 
 #include "Carte/Calque.h"
 #include "Carte/Flou.h"
+#include "Carte/Pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,19 +199,9 @@ bool teindre(const cairo_matrix_t& versImage, cairo_pattern_t* teinte, double op
     const int pasAlpha = cairo_image_surface_get_stride(alpha);
     unsigned char* donnees = cairo_image_surface_get_data(sortie);
     const int pas = cairo_image_surface_get_stride(sortie);
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* a = a0 + static_cast<ptrdiff_t>(y) * pasAlpha;
-        auto* d = reinterpret_cast<uint32_t*>(donnees + static_cast<ptrdiff_t>(y) * pas);
-        for (int x = 0; x < l; ++x) {
-            const uint32_t p = couleurs[x], k = a[x];
-            // Chaque composante prémultipliée × alpha / 255, arrondie.
-            auto fois = [k](uint32_t v) {
-                const uint32_t t = v * k + 128;
-                return (t + (t >> 8)) >> 8;
-            };
-            d[x] = fois(p >> 24) << 24 | fois((p >> 16) & 0xff) << 16 | fois((p >> 8) & 0xff) << 8 | fois(p & 0xff);
-        }
-    }
+    for (int y = 0; y < h; ++y)
+        teindreLigne(couleurs, a0 + static_cast<ptrdiff_t>(y) * pasAlpha,
+                     reinterpret_cast<uint32_t*>(donnees + static_cast<ptrdiff_t>(y) * pas), l);
     cairo_surface_mark_dirty(sortie);
     cairo_surface_destroy(ligne);
     return true;

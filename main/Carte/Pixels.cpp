@@ -14,6 +14,20 @@ CLONES_VECTORIELS void melanger(const uint8_t* a, const uint8_t* b, uint8_t* sor
     for (size_t i = 0; i < n; ++i) sortie[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 64) >> 7);
 }
 
+CLONES_VECTORIELS void teindreLigne(const uint32_t* couleurs, const uint8_t* alpha, uint32_t* sortie, int n)
+{
+    // Deux composantes par mot de 16 bits (au plus 255 × 255 + 128 : pas de retenue entre elles),
+    // la même opération pour chaque pixel : vectorisée sur les pixels.
+    for (int p = 0; p < n; ++p) {
+        const uint32_t x = couleurs[p], a = alpha[p];
+        uint32_t pairs = (x & 0x00ff00ffu) * a + 0x00800080u;
+        pairs = ((pairs + ((pairs >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+        uint32_t impairs = ((x >> 8) & 0x00ff00ffu) * a + 0x00800080u;
+        impairs = ((impairs + ((impairs >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+        sortie[p] = pairs | impairs << 8;
+    }
+}
+
 CLONES_VECTORIELS void ligneRadiale(uint32_t* ligne, int n, float x0, float y, float echelle, const DegradeRadial& d)
 {
     // Position x ∈ [0, 1] de r0 à r1 ; couleur c0 → c1 sur la première moitié puis c1 ;

@@ -8,6 +8,10 @@
 // sortie[i] = (a[i] × wa + b[i] × wb + 64) / 128, octet par octet ; wa + wb = 128.
 void melanger(const uint8_t* a, const uint8_t* b, uint8_t* sortie, size_t n, uint16_t wa, uint16_t wb);
 
+// sortie[i] = couleurs[i] × alpha[i] / 255 pour chaque composante des n pixels ARGB32
+// prémultipliés (arrondi comme la composition de pixman).
+void teindreLigne(const uint32_t* couleurs, const uint8_t* alpha, uint32_t* sortie, int n);
+
 // Un dégradé radial à trois arrêts (au rayon r0 : couleur c0 et alpha a0 ; au milieu de r0 et
 // r1 : c1 et a1 ; en r1 : transparent), composantes interpolées non prémultipliées comme les
 // dégradés de Cairo, en pixels ARGB32 prémultipliés.

@@ -591,8 +591,11 @@ void VueConnexion::oublierImages()
     imageFond_ = nullptr;
     fond_->oublier();
     images_ = std::make_unique<Images>(!modele_->apercu());
-    for (const auto& c : centraux_)
+    for (const auto& c : centraux_) {
         if (c->orbe) c->orbe->oublier();
+        if (c->motDePasse) c->motDePasse->oublier();
+        if (c->code) c->code->oublier();
+    }
 }
 
 bool VueConnexion::anime(double t) const

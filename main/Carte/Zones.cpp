@@ -60,6 +60,15 @@ void embleme(cairo_t* cr, double cx, double cy, double refus, double opaciteIcon
         icone(cr, cx, cy, 30);
     });
 }
+
+// L'emblème gardé en image tant que sa teinte et l'opacité de son icône ne changent pas.
+void embleme(Calque& calque, cairo_t* cr, double cx, double cy, double refus, double opaciteIcone,
+             void (*icone)(cairo_t*, double, double, double))
+{
+    // Halo de 78 points de rayon ; l'ombre du disque (écart type 4, 5 points plus bas) reste en deçà.
+    calque.peindre(cr, Rect::centre(cx, cy, 160, 160), {refus, opaciteIcone},
+                   [&](cairo_t* c) { embleme(c, cx, cy, refus, opaciteIcone, icone); });
+}
 }  // namespace
 
 // --- Mot de passe
@@ -127,9 +136,40 @@ void ZoneMotDePasse::dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte&
     const double refus = refus_.valeur(t);
     const double haut = hautBloc(cadre, 44);
     const bool verification = m.etat.est(Etat::Cas::verification);
-    embleme(cr, cadre.cx(), haut + hauteurEmbleme / 2, refus, verification ? 0.55 : 1, Glyphes::cadenas);
+    embleme(embleme_, cr, cadre.cx(), haut + hauteurEmbleme / 2, refus, verification ? 0.55 : 1, Glyphes::cadenas);
 
     const Rect zone{cadre.cx() - 130, haut + hauteurEmbleme + espacement, 260, 44};
+    const Rect bouton = fleche(cadre);
+    const Rect texte{zone.x + 20, zone.y, bouton.x - 8 - (zone.x + 20), zone.h};
+    // Un point par caractère, jamais le texte.
+    std::string points;
+    for (size_t i = 0; i < saisie_.size(); ++i)
+        if ((static_cast<unsigned char>(saisie_[i]) & 0xC0) != 0x80) points += "\u2022";
+    const bool vide = saisie_.empty();
+    champ_.peindre(cr, zone.retrait(-2), Cle({refus, actif_ ? 1.0 : 0.0, vide ? 1.0 : 0.0}, points), [&](cairo_t* c) {
+        dessinerChamp(c, zone, texte, refus, vide, points);
+    });
+    fleche_.peindre(cr, bouton.retrait(-2), {flecheActive(m) ? 1.0 : 0.0}, [&](cairo_t* c) {
+        avecOpacite(c, flecheActive(m) ? 1 : 0.35, [&] {
+            sourceMotif(c, degradeHorizontal(bouton, {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
+            cercle(c, bouton.cx(), bouton.cy(), 15);
+            cairo_fill(c);
+            source(c, Couleurs::noir);
+            Glyphes::fleche(c, bouton.cx(), bouton.cy(), 13);
+        });
+    });
+}
+
+void ZoneMotDePasse::oublier()
+{
+    embleme_.oublier();
+    champ_.oublier();
+    fleche_.oublier();
+}
+
+void ZoneMotDePasse::dessinerChamp(cairo_t* cr, const Rect& zone, const Rect& texte, double refus, bool vide,
+                                   const std::string& points) const
+{
     source(cr, Couleurs::blanc, 0.1);
     capsule(cr, zone);
     cairo_fill(cr);
@@ -146,33 +186,19 @@ void ZoneMotDePasse::dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte&
     capsule(cr, zone.retrait(0.5));
     cairo_stroke(cr);
 
-    const Rect bouton = fleche(cadre);
-    const Rect texte{zone.x + 20, zone.y, bouton.x - 8 - (zone.x + 20), zone.h};
     StyleTexte style;
     style.police = {15, 400, false};
     style.alignement = Alignement::gauche;
-    if (saisie_.empty()) {
+    if (vide) {
         style.opacite = 0.38;
         dessinerTexte(cr, "Mot de passe du Mac", texte, style);
     } else {
-        // Un point par caractère, jamais le texte.
-        std::string points;
-        for (size_t i = 0; i < saisie_.size(); ++i)
-            if ((static_cast<unsigned char>(saisie_[i]) & 0xC0) != 0x80) points += "\u2022";
         cairo_save(cr);
         cairo_rectangle(cr, texte.x, texte.y, texte.l, texte.h);
         cairo_clip(cr);
         dessinerTexte(cr, points, texte, style);
         cairo_restore(cr);
     }
-
-    avecOpacite(cr, flecheActive(m) ? 1 : 0.35, [&] {
-        sourceMotif(cr, degradeHorizontal(bouton, {{0, Couleurs::vert}, {0, Couleurs::turquoise}}));
-        cercle(cr, bouton.cx(), bouton.cy(), 15);
-        cairo_fill(cr);
-        source(cr, Couleurs::noir);
-        Glyphes::fleche(cr, bouton.cx(), bouton.cy(), 13);
-    });
 }
 
 // --- Code
@@ -199,6 +225,13 @@ void ZoneCode::suivre(const ModeleCarte&, const ModeleCarte& m, double t)
     }
 }
 
+void ZoneCode::oublier()
+{
+    embleme_.oublier();
+    for (Calque& c : boites_) c.oublier();
+    for (Calque& c : chiffresImages_) c.oublier();
+}
+
 Rect ZoneCode::boite(const Rect& cadre, int i)
 {
     const double haut = hautBloc(cadre, 46) + hauteurEmbleme + espacement;
@@ -211,7 +244,7 @@ void ZoneCode::dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte& m, do
 {
     const double refus = refus_.valeur(t);
     const Teinte tt = teinte(refus);
-    embleme(cr, cadre.cx(), hautBloc(cadre, 46) + hauteurEmbleme / 2, refus, 1, Glyphes::cle);
+    embleme(embleme_, cr, cadre.cx(), hautBloc(cadre, 46) + hauteurEmbleme / 2, refus, 1, Glyphes::cle);
 
     const int n = static_cast<int>(m.chiffres.size());
     // Le curseur clignote 0,5 s après l'apparition ; fixe dans un aperçu.
@@ -234,23 +267,29 @@ void ZoneCode::dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte& m, do
             rectangleContinu(c, r.retrait(epaisseur / 2), 11 - epaisseur / 2);
             cairo_stroke(c);
         };
-        if (courant) avecOmbre(cr, r, dessinBoite, Couleurs::turquoise, 0.45, 8);
-        else dessinBoite(cr);
+        // La boîte (et la lueur de la boîte courante, écart type 4) gardée en image.
+        boites_[i].peindre(cr, r.retrait(-14), {rempli ? 1.0 : 0.0, courant ? 1.0 : 0.0, refus, n == 6 ? 1.0 : 0.0},
+                           [&](cairo_t* c) {
+                               if (courant) avecOmbre(c, r, dessinBoite, Couleurs::turquoise, 0.45, 8);
+                               else dessinBoite(c);
+                           });
 
         const double present = chiffres_[i].valeur(t);
         if (rempli || present > 0.001) {
             const std::string chiffre = rempli ? m.chiffres.substr(static_cast<size_t>(i), 1) : std::string();
-            avecOpacite(cr, present, [&] {
-                cairo_save(cr);
-                echelleAutour(cr, r.cx(), r.cy(), 0.6 + 0.4 * present);
+            // Le chiffre gardé en image ; pendant son apparition, l'échelle change la transformation
+            // et le refait à chaque image.
+            cairo_save(cr);
+            echelleAutour(cr, r.cx(), r.cy(), 0.6 + 0.4 * present);
+            chiffresImages_[i].peindre(cr, r.retrait(-6), Cle({}, chiffre), [&](cairo_t* c) {
                 StyleTexte style;
                 style.police = {24, 600, true};
-                dessinerTexte(cr, chiffre, r, style);
-                cairo_restore(cr);
-            });
+                dessinerTexte(c, chiffre, r, style);
+            }, present);
+            cairo_restore(cr);
         } else if (courant) {
             const Rect curseur = Rect::centre(r.cx(), r.cy(), 2, 22);
-            avecOpacite(cr, 0.15 + 0.85 * clignote, [&] {
+            avecOpacite(cr, 0.15 + 0.85 * clignote, curseur.retrait(-2), [&] {
                 sourceMotif(cr, degradeVertical(curseur, {{0, tt.t0}, {0, tt.t1}}));
                 capsule(cr, curseur);
                 cairo_fill(cr);

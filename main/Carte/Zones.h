@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Carte/Animation.h"
+#include "Carte/Calque.h"
 #include "Carte/Dessin.h"
 #include "Carte/ModeleCarte.h"
 
@@ -31,14 +32,19 @@ public:
     // La flèche de soumission, et si elle est active.
     static Rect fleche(const Rect& cadre);
     bool flecheActive(const ModeleCarte& m) const;
+    // Les images gardées (emblème, champ, flèche) : oubliées, elles sont refaites.
+    void oublier();
 
 private:
     bool refuse(const ModeleCarte& m) const;
     void viserRefus(const ModeleCarte& m, double t, bool anime);
+    void dessinerChamp(cairo_t* cr, const Rect& zone, const Rect& texte, double refus, bool vide,
+                       const std::string& points) const;
 
     std::string saisie_;
     bool actif_;
     Anime refus_;
+    mutable Calque embleme_, champ_, fleche_;
 };
 
 class ZoneCode {
@@ -53,6 +59,8 @@ public:
     // Boîte i du code (0 à 5) dans le cadre du champ.
     static Rect boite(const Rect& cadre, int i);
     bool actif() const { return actif_; }
+    // Les images gardées (emblème, boîtes, chiffres) : oubliées, elles sont refaites.
+    void oublier();
 
 private:
     bool refuse(const ModeleCarte& m) const;
@@ -61,4 +69,5 @@ private:
     double naissance_;
     Anime refus_;
     Anime chiffres_[6];  // apparition de chaque chiffre
+    mutable Calque embleme_, boites_[6], chiffresImages_[6];
 };
