@@ -1,5 +1,6 @@
 #include "Carte/Apercu.h"
 
+#include "Carte/Png.h"
 #include "Carte/VueConnexion.h"
 #include "Identification/Connexion.h"
 #include "Plateforme/Application.h"
@@ -30,12 +31,6 @@ struct Inertes final : CentreAvis, Application, Session, Sons {
     void reussite() override {}
     void refus() override {}
 };
-
-cairo_status_t versTexte(void* cible, const unsigned char* donnees, unsigned int longueur)
-{
-    static_cast<std::string*>(cible)->append(reinterpret_cast<const char*>(donnees), longueur);
-    return CAIRO_STATUS_SUCCESS;
-}
 }  // namespace
 
 // Les écritures se font dans l'ordre : l'état, puis l'autre propriété.
@@ -131,8 +126,8 @@ bool dessinerApercu(const std::string& fichier, const std::optional<std::string>
     cairo_surface_t* image = Apercu::dessiner(prenom, etat, options);
     if (!image) return false;
     std::string png;
-    const cairo_status_t statut = cairo_surface_write_to_png_stream(image, versTexte, &png);
+    const bool encode = encoderPng(image, png);
     cairo_surface_destroy(image);
-    if (statut != CAIRO_STATUS_SUCCESS) return false;
+    if (!encode) return false;
     return Apercu::ecrireAtomique(fichier, png);
 }
