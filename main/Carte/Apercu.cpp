@@ -1,5 +1,6 @@
 #include "Carte/Apercu.h"
 
+#include "Carte/Images.h"
 #include "Carte/Png.h"
 #include "Carte/VueConnexion.h"
 #include "Identification/Connexion.h"
@@ -66,7 +67,7 @@ cairo_surface_t* dessiner(const std::optional<std::string>& prenom, const std::s
     poser(*modele, etat);
 
     const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+    cairo_surface_t* surface = imageNeuve(CAIRO_FORMAT_ARGB32, l, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -123,6 +124,9 @@ bool ecrireAtomique(const std::string& fichier, const std::string& png)
 bool dessinerApercu(const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
                     const Apercu::Options& options)
 {
+    // Une image faite une fois : ses pixels et ceux de ses calques, pris à la suite sur des
+    // grandes pages, s'écrivent sans une faute par page de 4 Kio.
+    ReservePixels reserve;
     cairo_surface_t* image = Apercu::dessiner(prenom, etat, options);
     if (!image) return false;
     std::string png;

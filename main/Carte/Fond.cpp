@@ -1,5 +1,6 @@
 #include "Carte/Fond.h"
 
+#include "Carte/Images.h"
 #include "Carte/Pixels.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
     const double f = 0.5;
     const int l = static_cast<int>(std::ceil(carte.l * f));
     const int h = static_cast<int>(std::ceil(carte.h * f));
-    cairo_surface_t* petit = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l, h);
+    cairo_surface_t* petit = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
     cairo_t* c = cairo_create(petit);
     cairo_scale(c, f, f);
     source(c, {0.027, 0.035, 0.04});
