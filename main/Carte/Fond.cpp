@@ -110,6 +110,38 @@ bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, 
 }
 }  // namespace
 
+void decouperQuart(cairo_t* cr)
+{
+    cairo_surface_t* image = cairo_get_target(cr);
+    if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, 0, 0, (cairo_image_surface_get_width(image) + 1) / 2,
+                    (cairo_image_surface_get_height(image) + 1) / 2);
+    cairo_set_matrix(cr, &m);
+    cairo_clip(cr);
+}
+
+void completerQuarts(cairo_surface_t* image)
+{
+    if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    const cairo_format_t format = cairo_image_surface_get_format(image);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+    cairo_surface_flush(image);
+    unsigned char* d = cairo_image_surface_get_data(image);
+    const int l = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    const int pas = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < (h + 1) / 2; ++y) {
+        auto* ligne = reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pas);
+        for (int x = 0; x < l / 2; ++x) ligne[l - 1 - x] = ligne[x];
+    }
+    for (int y = 0; y < h / 2; ++y)
+        std::memcpy(d + static_cast<ptrdiff_t>(h - 1 - y) * pas, d + static_cast<ptrdiff_t>(y) * pas,
+                    static_cast<size_t>(l) * 4);
+    cairo_surface_mark_dirty(image);
+}
+
 void Fond::oublier()
 {
     for (ImageLocale& image : halos_) image.oublier();
@@ -142,7 +174,11 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
         const double rayon = halo.diametre / 2, sigma = rayonFlou / 2;
         halos_[i].preparer(rayon + 3 * sigma, f, CAIRO_FORMAT_ARGB32,
                            {halo.couleur.r, halo.couleur.g, halo.couleur.b, halo.opacite, rayon, sigma},
-                           [&](cairo_t* d) { disqueFlou(d, 0, 0, rayon, sigma, halo.couleur, halo.opacite); });
+                           [&](cairo_t* d) {
+                               decouperQuart(d);
+                               disqueFlou(d, 0, 0, rayon, sigma, halo.couleur, halo.opacite);
+                           },
+                           completerQuarts);
         cairo_save(c);
         cairo_translate(c, carte.l / 2 + halo.x, carte.h / 2 + halo.y);
         sourceMotif(c, halos_[i].motif());
