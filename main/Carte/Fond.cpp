@@ -69,14 +69,13 @@ bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, 
         return Poids{std::clamp(k, 0, n - 1), std::clamp(k + 1, 0, n - 1), w};
     };
     if (L != l * F) return false;
-    // Chaque ligne de la petite image agrandie en largeur. La sortie F·i + m mélange les
+    // Une ligne de la petite image agrandie en largeur. La sortie F·i + m mélange les
     // échantillons i + d et i + d + 1 (d = −1 ou 0 selon la phase m) avec le même poids pour
     // tout i : pour chaque phase, un mélange d'octets contigus (vectorisé), puis les F phases
     // entrelacées.
     const size_t octets = static_cast<size_t>(L) * 4;
-    larges.resize(octets * static_cast<size_t>(h));  // gardé d'un fond à l'autre : pas de pages neuves
     std::vector<uint32_t> phases(static_cast<size_t>(F) * static_cast<size_t>(l));
-    for (int j = 0; j < h; ++j) {
+    auto elargir = [&](int j, uint8_t* larges) {
         const uint8_t* source = dp + static_cast<std::ptrdiff_t>(j) * pasPetit;
         for (int m = 0; m < F; ++m) {
             const int w = poids(m, 1 << 30).w;
@@ -94,16 +93,31 @@ bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, 
                          static_cast<uint16_t>(128 - p.w), static_cast<uint16_t>(p.w));
             }
         }
-        auto* sortie = reinterpret_cast<uint32_t*>(larges.data() + static_cast<size_t>(j) * octets);
+        auto* sortie = reinterpret_cast<uint32_t*>(larges);
         for (int i = 0; i < l; ++i)
             for (int m = 0; m < F; ++m)
                 sortie[F * i + m] = phases[static_cast<size_t>(m) * static_cast<size_t>(l) + static_cast<size_t>(i)];
-    }
+    };
+    // Puis chaque ligne Y de la cible mélange les lignes a et a + 1 (a deux fois au bord) de la
+    // petite image, a croissant avec Y : deux lignes agrandies suffisent, la ligne j tenue à la
+    // place j % 2 (un mégaoctet de moins à écrire qu'avec toutes les lignes, un peu moins de
+    // pages neuves au premier fond).
+    larges.resize(2 * octets);  // gardé d'un fond à l'autre
+    int tenues[2] = {-1, -1};
+    auto ligne = [&](int j) {
+        uint8_t* place = larges.data() + static_cast<size_t>(j & 1) * octets;
+        if (tenues[j & 1] != j) {
+            elargir(j, place);
+            tenues[j & 1] = j;
+        }
+        return place;
+    };
     for (int Y = 0; Y < H; ++Y) {
         const Poids p = poids(Y, h);
-        melanger(larges.data() + static_cast<size_t>(p.a) * octets, larges.data() + static_cast<size_t>(p.b) * octets,
-                 dc + static_cast<std::ptrdiff_t>(Y0 + Y) * pasCible + X0 * 4, octets, static_cast<uint16_t>(128 - p.w),
-                 static_cast<uint16_t>(p.w));
+        const uint8_t* a = ligne(p.a);
+        const uint8_t* b = ligne(p.b);
+        melanger(a, b, dc + static_cast<std::ptrdiff_t>(Y0 + Y) * pasCible + X0 * 4, octets,
+                 static_cast<uint16_t>(128 - p.w), static_cast<uint16_t>(p.w));
     }
     cairo_surface_mark_dirty_rectangle(cible, X0, Y0, L, H);
     return true;

@@ -45,5 +45,5 @@ private:
     bool anime_;
     // Chaque halo, flou, dans son repère : les images ne changent pas quand ils dérivent.
     std::array<ImageLocale, 3> halos_;
-    std::vector<uint8_t> larges_;  // lignes de la petite image agrandies en largeur
+    std::vector<uint8_t> larges_;  // deux lignes de la petite image agrandies en largeur
 };

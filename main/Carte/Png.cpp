@@ -87,5 +87,8 @@ bool encoderPng(cairo_surface_t* image, std::string& sortie)
     if (!donnees || largeur <= 0 || hauteur <= 0) return false;
     const bool alpha = format == CAIRO_FORMAT_ARGB32 && !opaque(donnees, largeur, hauteur, pas);
     std::vector<uint8_t> ligne(static_cast<size_t>(largeur) * (alpha ? 4 : 3));
+    // Assez pour une image de la carte (son PNG pèse le vingtième de ses pixels) : la sortie ne
+    // se recopie pas en grandissant ; les pages réservées jamais écrites ne coûtent rien.
+    sortie.reserve(sortie.size() + static_cast<size_t>(pas) * static_cast<size_t>(hauteur) / 8);
     return ecrire(donnees, largeur, hauteur, pas, alpha, ligne.data(), &sortie);
 }
