@@ -58,6 +58,7 @@ for _ in range(n):
     for ligne in open(jalons):
         nom, mur, cpu = ligne.split()
         j[nom] = (float(mur), float(cpu))
+    j.setdefault("ecrit", j["sortie"])  # écriture par un autre appel : comptée jusqu'à la sortie
     j["fin"] = (fin, j["sortie"][1])
     lancements.append(j)
 etapes = [("exécutable, cœur", None, "module"), ("module (dlopen)", "module", "module_fin"),

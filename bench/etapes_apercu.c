@@ -8,7 +8,7 @@
 //   logo          lecture du PNG du logo ; logo_fin
 //   polices       carte des polices demandée ; polices_fin : première mise en page mesurée
 //   png           encodage commencé ; png_fin : encodeur libéré
-//   ecrit         fichier renommé sur la cible
+//   ecrit         fichier posé sur la cible (rename, renameat, renameat2 ou linkat rendu)
 //   sortie        _exit appelé (ou destructeur de cette bibliothèque)
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -152,6 +152,24 @@ int renameat(int da, const char* ancien, int dn, const char* nouveau)
     static int (*vrai)(int, const char*, int, const char*);
     if (!vrai) vrai = (int (*)(int, const char*, int, const char*))suivant("renameat");
     const int r = vrai(da, ancien, dn, nouveau);
+    jalon(ECRIT);
+    return r;
+}
+
+int renameat2(int da, const char* ancien, int dn, const char* nouveau, unsigned int drapeaux)
+{
+    static int (*vrai)(int, const char*, int, const char*, unsigned int);
+    if (!vrai) vrai = (int (*)(int, const char*, int, const char*, unsigned int))suivant("renameat2");
+    const int r = vrai(da, ancien, dn, nouveau, drapeaux);
+    jalon(ECRIT);
+    return r;
+}
+
+int linkat(int da, const char* ancien, int dn, const char* nouveau, int drapeaux)
+{
+    static int (*vrai)(int, const char*, int, const char*, int);
+    if (!vrai) vrai = (int (*)(int, const char*, int, const char*, int))suivant("linkat");
+    const int r = vrai(da, ancien, dn, nouveau, drapeaux);
     jalon(ECRIT);
     return r;
 }
