@@ -1,6 +1,7 @@
 #include "main/Reglages.h"
 
 #include "Plateforme/Preferences.h"
+#include "main/TextePropre.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -92,7 +93,9 @@ std::optional<std::string> prenom(Preferences& preferences) { return preferences
 
 void retenirPrenom(Preferences& preferences, const std::optional<std::string>& valeur)
 {
-    if (valeur && !valeur->empty()) preferences.ecrire(clePrenom, *valeur);
+    if (!valeur) return;
+    const std::string propre = textePropre(*valeur);
+    if (!propre.empty()) preferences.ecrire(clePrenom, propre);
 }
 
 }  // namespace Reglages

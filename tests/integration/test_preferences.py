@@ -103,5 +103,23 @@ class Preferences(TestPavoix):
             self.assertEqual(f.read(), contenu, "jamais réécrit")
 
 
+class PrenomPropre(TestPavoix):
+    def setUp(self):
+        vider()
+        effacer_preferences()
+
+    def tearDown(self):
+        effacer_preferences()
+
+    def test_enroler_range_le_prenom_propre(self):
+        cas = [("Léa", "Léa"), (b"L\xe9a", "L\ufffda"), ("\x1b]0;titre\x07Zoé\r", "]0;titreZoé"),
+               ("\x1b\r", "]0;titreZoé")]  # plus rien après nettoyage : le précédent reste
+        for donne, attendu in cas:
+            with self.subTest(donne=donne):
+                r = pavoix("enroler", "--prenom", donne)
+                self.assertEqual(r.statut, 0, r.erreur)
+                self.assertEqual(prenom_retenu(), attendu)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -63,3 +63,23 @@ TEST(Reglages, PrenomVideJamaisEcrit)
     EXPECT_EQ(Reglages::prenom(p), "Léa");
     EXPECT_EQ(p.ecritures, 1);
 }
+
+TEST(Reglages, PrenomRangePropre)
+{
+    struct Cas {
+        std::string donne;
+        std::optional<std::string> range;  // rien : pas d'écriture
+    };
+    const Cas cas[] = {
+        {"Léa", "Léa"},
+        {"L\xE9" "a", "L\xEF\xBF\xBD" "a"},
+        {"\x1B]0;titre\x07Zoé\r", "]0;titreZoé"},
+        {"\x1B\r\x07", std::nullopt},
+    };
+    for (const auto& c : cas) {
+        PreferencesMemoire p;
+        Reglages::retenirPrenom(p, c.donne);
+        EXPECT_EQ(Reglages::prenom(p), c.range) << c.donne;
+        EXPECT_EQ(p.ecritures, c.range ? 1 : 0) << c.donne;
+    }
+}
