@@ -8,7 +8,8 @@
 // - lireDouble / lireBooleen : les lectures d'un texte rangé, comme les valeurs par défaut
 //   d'un Mac les font (le plus long nombre décimal en tête ; Y/y/T/t/1–9 en tête).
 // - texteDouble(v) : le texte le plus court qui relit v, toujours avec un point ou un
-//   exposant ("0.85", "1.0", "0.0").
+//   exposant ("0.85", "1.0", "0.0") ; en notation décimale de 1e-4 à 1e16 ("0.0001",
+//   "123456.0"), avec un exposant en dehors ("1e-05", "1e+16").
 #pragma once
 
 #include <optional>

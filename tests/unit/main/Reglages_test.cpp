@@ -46,12 +46,34 @@ TEST(Reglages, Prelancement)
 
 TEST(Reglages, TexteDouble)
 {
-    EXPECT_EQ(Reglages::texteDouble(0.85), "0.85");
-    EXPECT_EQ(Reglages::texteDouble(1.0), "1.0");
-    EXPECT_EQ(Reglages::texteDouble(0.0), "0.0");
-    EXPECT_EQ(Reglages::texteDouble(0.4), "0.4");
-    EXPECT_EQ(Reglages::texteDouble(0.1 + 0.2), "0.30000000000000004");
-    EXPECT_EQ(Reglages::texteDouble(1e-05), "1e-05");
+    struct Cas {
+        double valeur;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {0.85, "0.85"},
+        {1.0, "1.0"},
+        {0.0, "0.0"},
+        {0.4, "0.4"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.0001, "0.0001"},
+        {0.0005, "0.0005"},
+        {0.00012345, "0.00012345"},
+        {0.001, "0.001"},
+        {0.09999999999999999, "0.09999999999999999"},
+        {0.00009999999999999999, "9.999999999999999e-05"},
+        {1e-05, "1e-05"},
+        {5e-324, "5e-324"},
+        {2.5e-10, "2.5e-10"},
+        {100000.0, "100000.0"},
+        {123456789.0, "123456789.0"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {-0.0001, "-0.0001"},
+        {-1e-05, "-1e-05"},
+        {-0.0, "-0.0"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(Reglages::texteDouble(c.valeur), c.attendu) << c.attendu;
 }
 
 TEST(Reglages, PrenomVideJamaisEcrit)
