@@ -129,6 +129,12 @@ class MiseAJour(TestPavoix):
         cls.ecrire_flux("nouvelle.xml", [cls.avec(cls.pub_bonne, version="0", affichee="0.9"), cls.pub_bonne])
         cls.ecrire_flux("mauvaise-signature.xml", [cls.publication("nouvelle.tar.gz", cls.autre_cle)])
         cls.ecrire_flux("tronquee.xml", [cls.avec(cls.pub_bonne, adresse="tronquee.tar.gz")])
+        cls.ecrire_flux("archive-absente.xml", [cls.avec(cls.pub_bonne, adresse="absente.tar.gz")])
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            ferme = s.getsockname()[1]  # port libre, que personne n'écoute une fois fermé
+        cls.ecrire_flux("archive-sans-serveur.xml",
+                        [cls.avec(cls.pub_bonne, adresse=f"http://127.0.0.1:{ferme}/nouvelle.tar.gz")])
         ancienne = cls.publication("ancienne.tar.gz", cls.cle)
         cls.ecrire_flux("ancienne.xml", [cls.avec(ancienne, version=cls.nouvelle, affichee="9.9.9")])
         cls.ecrire_flux("archive-redirigee.xml", [cls.avec(cls.pub_bonne, adresse="vers/nouvelle.tar.gz")])
@@ -292,7 +298,7 @@ class MiseAJour(TestPavoix):
     def test_echecs_rien_installe(self):
         cas = [
             ("mauvaise-signature.xml", "ERREUR signature invalide"),
-            ("tronquee.xml", "ERREUR téléchargement tronqué"),
+            ("tronquee.xml", "ERREUR archive tronquée"),
             ("reserveinstallation-maj.xml", "ERREUR archive refusée (entrée « lib/pavoix/installation-maj »)"),
             ("reserve.verrou-maj.xml", "ERREUR archive refusée (entrée « lib/pavoix/.verrou-maj »)"),
             ("ancienne.xml", f"ERREUR archive de la version 0.9 (0), pas 9.9.9 ({self.nouvelle})"),
@@ -311,6 +317,19 @@ class MiseAJour(TestPavoix):
                 self.verifier(r, reponse, 1)
                 self.assertIn("mise à jour : abandonnée (" + reponse[len("ERREUR "):] + ")", r.journal)
                 self.verifier_intacte(prefixe)
+
+    def test_echec_du_telechargement_dit_une_seule_fois(self):
+        cas = [("file://" + os.path.join(self.site, "archive-absente.xml"), "archive injoignable (fichier introuvable)"),
+               (self.http("archive-sans-serveur.xml"), "archive injoignable (connexion impossible)"),
+               (self.http("tronquee.xml"), "archive tronquée")]
+        for flux, description in cas:
+            with self.subTest(flux=flux):
+                r = self.pavoix(self.installer(flux), "maj")
+                self.verifier(r, "ERREUR " + description, 1)
+                lignes = [ligne for ligne in r.journal if "échoué" in ligne or "abandonnée" in ligne]
+                self.assertEqual(lignes, ["mise à jour : téléchargement échoué (" + description + ")",
+                                          "mise à jour : abandonnée (" + description + ")"], r.erreur)
+                self.assertEqual(self.preparations(), [])
 
     def test_serveur_injoignable_ou_muet(self):
         with socket.socket() as s:
