@@ -61,10 +61,14 @@ bool charger(const std::string& chemin, GKeyFile* cles, std::string& erreurTexte
         erreurTexte = tropGrand;
         return false;
     }
-    // Le fichier peut grandir entre fstat et la lecture : la borne vaut aussi pour ce qui est lu.
-    std::string contenu(PreferencesFichier::tailleMaximale + 1, '\0');
+    std::string contenu(static_cast<size_t>(etat.st_size) + 1, '\0');
     size_t lu = 0;
-    while (lu < contenu.size()) {
+    for (;;) {
+        if (lu == contenu.size()) {
+            // Le fichier a grandi depuis fstat : la borne vaut aussi pour ce qui est lu.
+            if (contenu.size() > PreferencesFichier::tailleMaximale) break;
+            contenu.resize(PreferencesFichier::tailleMaximale + 1);
+        }
         const ssize_t n = ::read(f.fd, contenu.data() + lu, contenu.size() - lu);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
