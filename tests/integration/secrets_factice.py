@@ -148,7 +148,7 @@ class Secrets(dbus.service.FallbackObject):
             resultat = action()
             envoi = lambda: ok(*resultat)
         except dbus.DBusException as e:
-            envoi = lambda: erreur(e)
+            envoi = lambda e=e: erreur(e)  # « e » n'existe plus après le bloc except
         if self.methode == self.muet_apres:
             self.muet = True
         if self.muet:
