@@ -20,7 +20,7 @@
 //   un seul rend 0).
 // - incertain (écritures seulement : mettreAJour, ajouter, supprimer) : l'appel est parti
 //   mais sa réponse n'est pas venue à temps ; le changement a pu se faire ou non. L'appelant
-//   le découvre en relisant (copier), ce pour quoi du temps a été gardé.
+//   le découvre en relisant (copier), dans le temps qui reste.
 // Tout autre statut est un échec ; les valeurs ci-dessous ne servent qu'au diagnostic.
 // Aucune opération ne demande quoi que ce soit à l'utilisateur (pas de déverrouillage) et
 // chacune répond en quelques secondes au plus, même sans bus, sans service ou devant un
@@ -31,8 +31,9 @@
 // - borner(secondes) : les opérations qui suivent partagent une seule échéance, dans
 //   `secondes` à compter de maintenant, jusqu'à liberer() (pas d'imbrication). Passée
 //   l'échéance, toute opération échoue aussitôt (indisponible).
-// - une écriture ne part que si le temps restant couvre, à l'allure constatée du service,
-//   sa réponse et une relecture ; sinon elle rend indisponible sans rien changer.
+// - une écriture ne part que si le temps restant couvre sa réponse, à l'allure constatée du
+//   service ; sinon elle rend indisponible sans rien changer. Quand le temps le permet, elle
+//   garde de quoi relire après une réponse qui tarde.
 #pragma once
 
 #include <map>

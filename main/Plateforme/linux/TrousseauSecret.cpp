@@ -25,7 +25,7 @@ constexpr gint64 dureeVerdictUs = 15 * G_USEC_PER_SEC;
 // Ce qu'un appel annulé a encore pour rendre la main avant d'être abandonné.
 constexpr gint64 graceUs = G_USEC_PER_SEC / 5;
 // Ce qu'un aller-retour coûte en plus de l'attente du service (réveils, machine chargée).
-constexpr gint64 margeRelectureUs = G_USEC_PER_SEC / 10;
+constexpr gint64 margeAllerRetourUs = G_USEC_PER_SEC / 10;
 
 // Un appel asynchrone en cours. Si l'échéance passe sans réponse, l'attente est abandonnée
 // sans être libérée : le rappel peut encore venir et l'écrira.
@@ -203,21 +203,25 @@ public:
         return envoyer(objet, interface, methode, parametres, typeReponse, echeance_, false, statut);
     }
 
-    // Un appel qui change le trousseau. Il ne part que si le temps restant couvre sa réponse
-    // et `relectures` allers-retours de plus, à l'allure constatée du service (la plus lente)
-    // et une marge : de quoi relire le trousseau si la réponse tarde. Celle-ci n'est attendue
-    // que jusqu'à l'échéance moins ce temps gardé ; au-delà, ou si la connexion se perd, le
-    // statut est incertain.
+    // Un appel qui change le trousseau. Il ne part que si sa réponse peut venir avant
+    // l'échéance, à l'allure constatée du service (la plus lente) plus une marge. Sa réponse
+    // est attendue jusqu'à l'échéance moins le temps de `relectures` allers-retours, pour
+    // relire le trousseau si elle tarde ; s'il ne reste pas ce temps, jusqu'à l'échéance
+    // (sa réponse est alors la seule nouvelle possible). Sans réponse à temps, ou si la
+    // connexion se perd, le statut est incertain.
     GVariant* ecrire(const char* objet, const char* interface, const char* methode, GVariant* parametres,
                      const char* typeReponse, int relectures, int& statut)
     {
-        const gint64 garde = relectures * (l_.latenceUs + margeRelectureUs);
-        if (g_get_monotonic_time() + l_.latenceUs + garde >= echeance_) {
+        const gint64 allerRetour = l_.latenceUs + margeAllerRetourUs;
+        const gint64 reponseAttendue = g_get_monotonic_time() + allerRetour;
+        if (reponseAttendue >= echeance_) {
             if (parametres) g_variant_unref(g_variant_ref_sink(parametres));
             statut = StatutTrousseau::indisponible;
             return nullptr;
         }
-        return envoyer(objet, interface, methode, parametres, typeReponse, echeance_ - garde, true, statut);
+        const gint64 avantRelecture = echeance_ - relectures * allerRetour;
+        const gint64 limite = avantRelecture >= reponseAttendue ? avantRelecture : echeance_;
+        return envoyer(objet, interface, methode, parametres, typeReponse, limite, true, statut);
     }
 
     // Les éléments visés : ceux de la référence, sinon ceux que la recherche trouve

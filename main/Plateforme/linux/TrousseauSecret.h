@@ -4,8 +4,8 @@
 // Les appels passent par GDBus, sur un contexte privé et avec une échéance par opération
 // (ou commune, sous borner()) : rien ne bloque au-delà, même sans bus, sans service, ou
 // devant un service muet. Chaque réponse mesure l'allure du service ; une écriture ne part
-// que si l'échéance laisse le temps de sa réponse et d'une relecture, et n'attend sa réponse
-// que jusqu'à l'échéance moins ce temps de relecture (au-delà : incertain). libsecret
+// que si l'échéance laisse le temps de sa réponse, et n'attend celle-ci que jusqu'à
+// l'échéance moins le temps d'une relecture quand il en reste (au-delà : incertain). libsecret
 // ne sert qu'à la session chiffrée (échange de clés, chiffrement des valeurs sur le bus) ;
 // la session n'est ouverte que lorsqu'une valeur doit passer. Un service qui n'accepte que
 // la session en clair ("plain") est refusé : statut echec pour toute opération qui ferait
