@@ -317,7 +317,7 @@ private:
         g_dbus_connection_call(l_.bus, nomService, objet, interface, methode, parametres,
                                G_VARIANT_TYPE(typeReponse), G_DBUS_CALL_FLAGS_NONE, restantMs(limite),
                                annulation_, termine, attente);
-        GAsyncResult* resultat = attendre(attente, limite, !ecriture);
+        GAsyncResult* resultat = attendre(attente, limite, !ecriture || limite >= echeance_);
         constater(depart);
         if (!resultat) {
             statut = ecriture ? StatutTrousseau::incertain : StatutTrousseau::indisponible;
@@ -355,8 +355,8 @@ private:
 
     // Fait tourner le contexte privé jusqu'à la réponse ou la limite. À la limite, l'appel
     // est annulé ; s'il ne rend pas la main peu après, il est abandonné (nullptr). Le verdict
-    // « injoignable » n'est pas rendu sur la limite avancée d'une écriture : la relecture
-    // qui suit doit pouvoir partir.
+    // « injoignable » n'est pas rendu sur la limite avancée d'une écriture (verdict faux) :
+    // la relecture qui suit doit pouvoir partir.
     GAsyncResult* attendre(Attente* attente, gint64 limite = 0, bool verdict = true)
     {
         if (!tourner(attente, limite ? limite : echeance_)) {
@@ -428,7 +428,8 @@ TrousseauSecret::~TrousseauSecret() = default;
 
 void TrousseauSecret::borner(double secondes)
 {
-    liaison_->echeanceCommune = g_get_monotonic_time() + std::max<gint64>(1, static_cast<gint64>(secondes * G_USEC_PER_SEC));
+    const auto duree = static_cast<gint64>(secondes * G_USEC_PER_SEC);
+    liaison_->echeanceCommune = g_get_monotonic_time() + std::max<gint64>(1, duree);
 }
 
 void TrousseauSecret::liberer() { liaison_->echeanceCommune = 0; }
