@@ -22,4 +22,6 @@ std::optional<std::string> Trousseau::creerJeton()
 
 std::optional<std::string> Trousseau::lireJeton() { return lireTrousseau(Constantes::compte); }
 
+Trousseau::Lecture Trousseau::lectureJeton() { return lecture(Constantes::compte); }
+
 bool Trousseau::effacerJeton() { return effacerTrousseau(Constantes::compte); }

@@ -4,9 +4,13 @@
 #include "main/Processus.h"
 #include "main/Verbes.h"
 
+// Chaque verbe fait tout son travail du trousseau dans une séance : une seule échéance.
+
 void verbeEmpreinte()
 {
-    const auto jeton = Trousseau::courant().lireJeton();
+    auto trousseau = Trousseau::courant();
+    Trousseau::Seance seance(trousseau, Trousseau::tempsVerbe);
+    const auto jeton = trousseau.lireJeton();
     if (!jeton) repondre("ERREUR absent", false);
     repondre("OK " + sha256Hex(*jeton), true);
 }
@@ -14,6 +18,7 @@ void verbeEmpreinte()
 void verbeOublier()
 {
     auto trousseau = Trousseau::courant();
+    Trousseau::Seance seance(trousseau, Trousseau::tempsVerbe);
     if (!trousseau.effacerJeton()) repondre("ERREUR trousseau", false);
     if (trousseau.lireJeton()) repondre("ERREUR trousseau", false);
     repondre("OK", true);
@@ -21,6 +26,8 @@ void verbeOublier()
 
 void verbeRefuser()
 {
-    Trousseau::courant().poserTicket("refus");
+    auto trousseau = Trousseau::courant();
+    Trousseau::Seance seance(trousseau, Trousseau::tempsVerbe);
+    trousseau.poserTicket("refus");
     repondre("OK", true);
 }
