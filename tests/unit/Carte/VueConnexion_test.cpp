@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 TEST(Disposition, RangeesEtEspacesSouples)
 {
     for (double logo : {46.0, 21.8}) {
@@ -283,4 +286,62 @@ TEST(VueConnexion, ImagesGardeesJamaisPerimees)
     EXPECT_TRUE(c.jusqua(4.8, 1, 0.5));  // décalé d'un demi-pixel
     m.etat = Etat::attente();
     EXPECT_TRUE(c.jusqua(5.2, 2, 0.25));
+}
+
+// Le logo est ajusté à sa rangée (46 points de haut, la largeur de la carte), proportions
+// gardées et centré : un logo large tient dans la carte au lieu d'en déborder.
+TEST(VueConnexion, LogoAjusteEnHauteurEtEnLargeur)
+{
+    namespace fs = std::filesystem;
+    std::string modele = (fs::temp_directory_path() / "pavoix-logo-XXXXXX").string();
+    const fs::path dossier = ::mkdtemp(modele.data());
+    struct Cas {
+        const char* nom;
+        int l, h;
+        Rect attendu;  // face de la carte, points
+    };
+    const Cas cas[] = {
+        {"large", 1600, 80, {0, 30 + 13, 400, 20}},          // 400 / 1600 : 400 × 20, centré en hauteur
+        {"haut", 100, 400, {200 - 5.75, 30, 11.5, 46}},      // 46 / 400 : 11,5 × 46
+        {"ordinaire", 340, 92, {200 - 85, 30, 170, 46}},     // comme resources/Logo.png
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // Le logo d'essai : un rectangle rouge opaque de la taille voulue.
+        const std::string chemin = (dossier / (std::string(c.nom) + ".png")).string();
+        cairo_surface_t* logo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.l, c.h);
+        cairo_t* lc = cairo_create(logo);
+        cairo_set_source_rgb(lc, 1, 0, 0);
+        cairo_paint(lc);
+        cairo_destroy(lc);
+        ASSERT_EQ(cairo_surface_write_to_png(logo, chemin.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(logo);
+
+        ModeleEssai essai(true);
+        VueConnexion vue(essai.modele, {chemin, [] { return 10; }});
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 880, 1200);
+        cairo_t* cr = cairo_create(s);
+        cairo_scale(cr, 2, 2);
+        vue.dessiner(cr, 0, 0);
+        cairo_destroy(cr);
+        // Rouge franc, à (x, y) de la face.
+        auto rouge = [&](double x, double y) {
+            const Pixel p = pixel(s, static_cast<int>((VueConnexion::marge + x) * 2),
+                                  static_cast<int>((VueConnexion::marge + y) * 2));
+            return p.a > 200 && p.r > 200 && p.g < 60 && p.b < 60;
+        };
+        const Rect& r = c.attendu;
+        // Dedans, près de chaque bord (en deçà du liseré de la carte) ; dehors, à deux points.
+        EXPECT_TRUE(rouge(r.cx(), r.cy()));
+        EXPECT_TRUE(rouge(r.x + 1.5, r.cy()));
+        EXPECT_TRUE(rouge(r.x + r.l - 1.5, r.cy()));
+        EXPECT_TRUE(rouge(r.cx(), r.y + 1.5));
+        EXPECT_TRUE(rouge(r.cx(), r.y + r.h - 1.5));
+        EXPECT_FALSE(rouge(r.x - 2, r.cy()));
+        EXPECT_FALSE(rouge(r.x + r.l + 2, r.cy()));
+        EXPECT_FALSE(rouge(r.cx(), r.y - 2));
+        EXPECT_FALSE(rouge(r.cx(), r.y + r.h + 2));
+        cairo_surface_destroy(s);
+    }
+    fs::remove_all(dossier);
 }
