@@ -191,7 +191,7 @@ void ZoneMotDePasse::dessinerChamp(cairo_t* cr, const Rect& zone, const Rect& te
     style.alignement = Alignement::gauche;
     if (vide) {
         style.opacite = 0.38;
-        dessinerTexte(cr, "Mot de passe du Mac", texte, style);
+        dessinerTexte(cr, indication, texte, style);
     } else {
         cairo_save(cr);
         cairo_rectangle(cr, texte.x, texte.y, texte.l, texte.h);

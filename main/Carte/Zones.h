@@ -19,6 +19,8 @@ public:
     ZoneMotDePasse(const ModeleCarte& m, double t);
 
     static constexpr double largeur = 320, hauteur = 224;
+    // Le texte indicatif du champ vide (et de l'aperçu).
+    static constexpr const char* indication = "Mot de passe du poste";
 
     void suivre(const ModeleCarte& avant, const ModeleCarte& m, double t);
     void dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte& m, double t) const;

@@ -55,9 +55,9 @@ TEST(Boutons, ParEtat)
     using V = std::vector<std::string>;
     EXPECT_EQ(etiquettes(boutons(releve(Etat::attente()), bas)), (V{"Utiliser le mot de passe", "Annuler"}));
     EXPECT_EQ(etiquettes(boutons(releve(Etat::echec("x")), bas)), (V{"Réessayer", "Mot de passe", "Annuler"}));
-    EXPECT_EQ(etiquettes(boutons(releve(Etat::saisie()), bas)), (V{"Revenir à Touch ID", "Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::saisie()), bas)), (V{"Revenir à l'empreinte", "Annuler"}));
     EXPECT_EQ(etiquettes(boutons(releve(Etat::saisie(), "", true, false), bas)), (V{"Annuler"}));
-    EXPECT_EQ(etiquettes(boutons(releve(Etat::code()), bas)), (V{"Enrôler ce Mac", "J'ai un mot de passe", "Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::code()), bas)), (V{"Enrôler ce poste", "J'ai un mot de passe", "Annuler"}));
     EXPECT_EQ(etiquettes(boutons(releve(Etat::verification()), bas)), (V{"Annuler"}));
     EXPECT_TRUE(boutons(releve(Etat::ouverture()), bas).empty());
 
@@ -68,7 +68,7 @@ TEST(Boutons, ParEtat)
     EXPECT_FALSE(succes[0].actif);
     EXPECT_TRUE(succes[0].annulation);
 
-    // « Enrôler ce Mac » : 0,4 et inactif tant qu'il n'y a pas six chiffres.
+    // « Enrôler ce poste » : 0,4 et inactif tant qu'il n'y a pas six chiffres.
     for (const char* chiffres : {"", "90634", "906341"}) {
         const Bouton b = boutons(releve(Etat::code(), chiffres), bas)[0];
         const bool six = std::string(chiffres).size() == 6;
@@ -80,6 +80,35 @@ TEST(Boutons, ParEtat)
     // Boutons non pleins : sans verre dans un aperçu.
     EXPECT_FALSE(boutons(releve(Etat::attente()), bas)[0].verre);
     EXPECT_TRUE(boutons(releve(Etat::attente(), "", false), bas)[0].verre);
+}
+
+// Ce que la personne lit sur la carte ne nomme ni « Touch ID » ni le « Mac » : sous Linux, le
+// lecteur d'empreinte et le poste. (Le journal garde ses lignes.)
+TEST(Textes, AucunMotDUneAutrePlateforme)
+{
+    const Rect bas = disposer(46, 40).bas;
+    std::vector<std::string> lus = {ZoneMotDePasse::indication};
+    const Etat etats[] = {Etat::saisie(), Etat::saisie("Mot de passe incorrect"), Etat::code(), Etat::code("Code refusé"),
+                          Etat::echec("Empreinte non reconnue"), Etat::attente(), Etat::verification(), Etat::succes(),
+                          Etat::ouverture()};
+    for (const Etat& etat : etats) {
+        for (bool biometrie : {true, false}) {
+            for (bool pause : {false, true}) {
+                ModeleCarte m = releve(etat, "", true, biometrie);
+                m.enPause = pause;
+                const Textes x = textes(m);
+                lus.push_back(x.titre);
+                lus.push_back(x.indice);
+                for (const Bouton& b : boutons(m, bas)) lus.push_back(b.etiquette);
+            }
+        }
+    }
+    for (const std::string& texte : lus) {
+        EXPECT_EQ(texte.find("Touch ID"), std::string::npos) << texte;
+        EXPECT_EQ(texte.find("Mac"), std::string::npos) << texte;
+    }
+    EXPECT_EQ(textes(releve(Etat::attente())).titre, "Posez le doigt sur le lecteur");
+    EXPECT_EQ(std::string(ZoneMotDePasse::indication), "Mot de passe du poste");
 }
 
 TEST(Boutons, GeometrieDeLaZoneDuBas)
@@ -167,7 +196,7 @@ TEST(VueConnexion, CodeEtEchap)
     v.vue.taper("34", v.t);
     v.image();
     // Cinq chiffres : ni le clic ni Entrée ne soumettent.
-    v.cliquer("Enrôler ce Mac");
+    v.cliquer("Enrôler ce poste");
     v.vue.entree(v.t);
     EXPECT_EQ(v.essai.modele->etat(), Etat::code());
     v.vue.echap(v.t);
