@@ -116,11 +116,11 @@ std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
     const bool verre = !m.apercu;
     switch (m.etat.cas) {
     case Cas::saisie:
-        if (m.biometrie) liste.push_back(Bouton::verreB("Revenir à Touch ID", Action::reessayer, false, verre, rangee));
+        if (m.biometrie) liste.push_back(Bouton::verreB("Revenir à l'empreinte", Action::reessayer, false, verre, rangee));
         break;
     case Cas::code: {
         const bool pret = m.chiffres.size() == static_cast<size_t>(Connexion::longueurCode);
-        Bouton b = Bouton::verreB("Enrôler ce Mac", Action::soumettreCode, true, verre, rangee);
+        Bouton b = Bouton::verreB("Enrôler ce poste", Action::soumettreCode, true, verre, rangee);
         b.opacite = pret ? 1 : 0.4;
         b.actif = pret;
         b.parDefaut = true;
@@ -355,10 +355,12 @@ void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
     // 1. Logo, ou son texte de repli.
     const Disposition& d = disposition_;
     if (logo_) {
+        // Ajusté à la rangée (46 points de haut, la largeur de la carte), proportions gardées,
+        // centré : un logo large ne déborde pas de la carte.
         const double h = cairo_image_surface_get_height(logo_);
         const double l = cairo_image_surface_get_width(logo_);
-        const double f = d.logo.h / h;
-        const Rect cadre{d.logo.cx() - l * f / 2, d.logo.y, l * f, d.logo.h};
+        const double f = std::min(d.logo.h / h, d.logo.l / l);
+        const Rect cadre{d.logo.cx() - l * f / 2, d.logo.cy() - h * f / 2, l * f, h * f};
         // Réduit avec le bon filtre une fois, puis recomposé tel quel.
         images_->logo.peindre(cr, cadre, {}, [&](cairo_t* c) {
             cairo_translate(c, cadre.x, cadre.y);
@@ -535,7 +537,7 @@ void VueConnexion::relacher(double x, double y, double t)
         const Rect cadre = Rect::centre(disposition_.centre.cx(), disposition_.centre.cy(), ZoneMotDePasse::largeur,
                                         ZoneMotDePasse::hauteur);
         if (ZoneMotDePasse::fleche(cadre).contient(fx, fy) && c.motDePasse->flecheActive(vu_))
-            modele_->valider(c.motDePasse->saisie());
+            soumettreMotDePasse(*c.motDePasse);
     }
 }
 
@@ -545,7 +547,7 @@ void VueConnexion::entree(double t)
     Central& c = *centraux_.back();
     // Le champ qui a le focus reçoit Entrée ; sinon l'action par défaut de la rangée.
     if (c.motDePasse && vu_.etat.est(Etat::Cas::saisie)) {
-        modele_->valider(c.motDePasse->saisie());
+        soumettreMotDePasse(*c.motDePasse);
         return;
     }
     if (c.code && vu_.etat.est(Etat::Cas::code)) {
@@ -566,12 +568,20 @@ void VueConnexion::echap(double t)
         if (b.annulation && b.actif) agir(b.action);
 }
 
-void VueConnexion::taper(const std::string& texte, double t)
+// Le modèle copie le texte dans son propre tampon secret pour la vérification ; le champ
+// efface aussitôt le sien.
+void VueConnexion::soumettreMotDePasse(ZoneMotDePasse& zone)
+{
+    modele_->valider(zone.saisie());
+    zone.apresSoumission(modele_->etat().est(Etat::Cas::verification));
+}
+
+void VueConnexion::taper(std::string_view texte, double t)
 {
     suivre(t);
     Central& c = *centraux_.back();
     if (c.motDePasse) c.motDePasse->taper(texte, vu_, t);
-    else if (c.code && vu_.etat.est(Etat::Cas::code)) modele_->chiffres = modele_->chiffres() + texte;
+    else if (c.code && vu_.etat.est(Etat::Cas::code)) modele_->chiffres = modele_->chiffres() + std::string(texte);
 }
 
 void VueConnexion::effacer(double t)
