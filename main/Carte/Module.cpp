@@ -1,7 +1,7 @@
 #include "Carte/Module.h"
 
 #include "Carte/Apercu.h"
-#include "main/Emplacements.h"
+#include "Socle/Emplacements.h"
 
 extern "C" __attribute__((visibility("default"))) int pavoix_carte_apercu(const char* fichier, const char* prenom,
                                                                           const char* etat)

@@ -1,6 +1,6 @@
 #include "Identification/Connexion.h"
 
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 #include "Plateforme/Application.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/CentreAvis.h"

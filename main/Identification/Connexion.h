@@ -13,7 +13,7 @@
 #pragma once
 
 #include "Identification/Etat.h"
-#include "Identification/NomsAvis.h"
+#include "Socle/NomsAvis.h"
 #include "Identification/Observable.h"
 #include "Plateforme/ContexteAuth.h"
 

@@ -1,12 +1,12 @@
 #include "Lancement/Signaux.h"
 
-#include "Identification/NomsAvis.h"
+#include "Socle/NomsAvis.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/CentreAvis.h"
 #include "Plateforme/Plateforme.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Journal.h"
-#include "main/Reglages.h"
+#include "Socle/Journal.h"
+#include "Plateforme/Reglages.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 
 #include "Plateforme/InfoPaquet.h"
 #include "Plateforme/Plateforme.h"
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 
 std::string texteVersion(const ElementMiseAJour& element)
 {

@@ -7,7 +7,7 @@
 //   Rend false sans rien changer quand le magasin ne peut être lu ou écrit (l'implantation
 //   le note au journal).
 // Les lectures typées (nombre, booléen) suivent les règles des valeurs par défaut : voir
-// main/main/Reglages.h.
+// Plateforme/Reglages.h.
 #pragma once
 
 #include <optional>

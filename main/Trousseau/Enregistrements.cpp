@@ -2,7 +2,7 @@
 
 #include "Plateforme/Hasard.h"
 #include "Plateforme/Plateforme.h"
-#include "main/Constantes.h"
+#include "Socle/Constantes.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #include "Trousseau/Trousseau.h"
 
-#include "main/Constantes.h"
+#include "Socle/Constantes.h"
 
 #include <array>
 

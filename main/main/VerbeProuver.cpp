@@ -3,9 +3,9 @@
 #include "Lancement/Signaux.h"
 #include "Plateforme/Plateforme.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Journal.h"
-#include "main/Options.h"
-#include "main/Processus.h"
+#include "Socle/Journal.h"
+#include "Socle/Options.h"
+#include "Socle/Processus.h"
 #include "main/Verbes.h"
 
 void verbeProuver()

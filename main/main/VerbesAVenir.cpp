@@ -1,7 +1,7 @@
 // Verbes dont le flux n'existe pas encore dans cette version : ils le disent au journal et
 // finissent en échec, sans réponse trompeuse.
-#include "main/Journal.h"
-#include "main/Processus.h"
+#include "Socle/Journal.h"
+#include "Socle/Processus.h"
 #include "main/Verbes.h"
 
 #include <string>

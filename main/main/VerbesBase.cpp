@@ -1,7 +1,7 @@
 // Les verbes qui ne demandent que la plateforme : etat et reglages.
-#include "main/Journal.h"
-#include "main/Processus.h"
-#include "main/Reglages.h"
+#include "Socle/Journal.h"
+#include "Socle/Processus.h"
+#include "Plateforme/Reglages.h"
 #include "main/Verbes.h"
 #include "Plateforme/ContexteAuth.h"
 #include "Plateforme/Plateforme.h"

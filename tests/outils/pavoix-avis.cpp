@@ -13,7 +13,7 @@
 #include "Plateforme/Boucle.h"
 #include "Plateforme/CentreAvis.h"
 #include "Plateforme/linux/PlateformeLinux.h"
-#include "main/Options.h"
+#include "Socle/Options.h"
 
 #include <cstdio>
 #include <unistd.h>

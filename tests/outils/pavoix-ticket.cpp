@@ -13,7 +13,7 @@
 // prendre écrit la charge et finit avec 0, ou n'écrit rien et finit avec 1.
 #include "Plateforme/linux/TrousseauSecret.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Options.h"
+#include "Socle/Options.h"
 
 #include <algorithm>
 #include <cstdio>

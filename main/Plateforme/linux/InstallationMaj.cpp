@@ -1,9 +1,9 @@
 #include "Plateforme/linux/InstallationMaj.h"
 
 #include "Plateforme/InfoPaquet.h"
-#include "main/Emplacements.h"
-#include "main/Journal.h"
-#include "main/Versions.h"
+#include "Socle/Emplacements.h"
+#include "Socle/Journal.h"
+#include "Socle/Versions.h"
 
 #include <glib.h>
 

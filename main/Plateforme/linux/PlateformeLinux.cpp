@@ -1,6 +1,6 @@
 #include "Plateforme/linux/PlateformeLinux.h"
 
-#include "main/Constantes.h"
+#include "Socle/Constantes.h"
 #include "Plateforme/linux/ApplicationGio.h"
 #include "Plateforme/linux/BoucleGlib.h"
 #include "Plateforme/linux/CadreMiseAJourModule.h"

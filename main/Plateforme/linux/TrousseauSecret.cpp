@@ -1,7 +1,7 @@
 #include "Plateforme/linux/TrousseauSecret.h"
 
 #include "Plateforme/linux/Differe.h"
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 
 #include <cstring>
 #include <string>

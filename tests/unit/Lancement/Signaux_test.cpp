@@ -1,6 +1,6 @@
 #include "Lancement/Signaux.h"
 
-#include "Identification/NomsAvis.h"
+#include "Socle/NomsAvis.h"
 #include "Trousseau/Trousseau.h"
 #include "fakes/BoucleVirtuelle.h"
 #include "fakes/FauxServices.h"

@@ -1,4 +1,4 @@
-#include "main/Reglages.h"
+#include "Plateforme/Reglages.h"
 
 #include "Plateforme/Preferences.h"
 

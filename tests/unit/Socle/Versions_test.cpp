@@ -1,4 +1,4 @@
-#include "main/Versions.h"
+#include "Socle/Versions.h"
 
 #include <gtest/gtest.h>
 

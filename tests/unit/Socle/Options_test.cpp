@@ -1,4 +1,4 @@
-#include "main/Options.h"
+#include "Socle/Options.h"
 
 #include <gtest/gtest.h>
 

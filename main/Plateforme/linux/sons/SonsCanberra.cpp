@@ -1,4 +1,4 @@
-#include "Plateforme/linux/carte/SonsCanberra.h"
+#include "Plateforme/linux/sons/SonsCanberra.h"
 
 #include <canberra.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // Le verbe apercu : l'exécutable n'ouvre le module de la carte (GTK, Cairo, Pango) que pour
 // lui ; les verbes qui répondent ne le chargent jamais.
 #include "Carte/Module.h"
-#include "main/Emplacements.h"
-#include "main/Journal.h"
-#include "main/Options.h"
-#include "main/Processus.h"
+#include "Socle/Emplacements.h"
+#include "Socle/Journal.h"
+#include "Socle/Options.h"
+#include "Socle/Processus.h"
 #include "main/Verbes.h"
 
 void verbeApercu()

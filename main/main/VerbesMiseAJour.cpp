@@ -3,7 +3,7 @@
 #include "MiseAJour/VerbeMaj.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/Plateforme.h"
-#include "main/Processus.h"
+#include "Socle/Processus.h"
 #include "main/Verbes.h"
 
 void verbeVersion() { repondre("OK " + MiseAJour::version(), true); }

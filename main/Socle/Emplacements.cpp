@@ -1,6 +1,6 @@
-#include "main/Emplacements.h"
+#include "Socle/Emplacements.h"
 
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 
 #include <dlfcn.h>
 #include <limits.h>

@@ -1,7 +1,7 @@
 // Les verbes qui ne travaillent que sur le trousseau : empreinte, oublier, refuser.
 #include "Plateforme/Hachage.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Processus.h"
+#include "Socle/Processus.h"
 #include "main/Verbes.h"
 
 void verbeEmpreinte()

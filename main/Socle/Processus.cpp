@@ -1,4 +1,4 @@
-#include "main/Processus.h"
+#include "Socle/Processus.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 
 #include <gtest/gtest.h>
 

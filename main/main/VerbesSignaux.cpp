@@ -2,8 +2,8 @@
 #include "Lancement/Signaux.h"
 #include "Plateforme/Plateforme.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Options.h"
-#include "main/Processus.h"
+#include "Socle/Options.h"
+#include "Socle/Processus.h"
 #include "main/Verbes.h"
 
 namespace {
