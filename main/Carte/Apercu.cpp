@@ -62,10 +62,10 @@ void Apercu::poser(Connexion& m, const std::string& nom)
 
 namespace Apercu {
 
-cairo_surface_t* dessiner(const std::optional<std::string>& prenom, const std::string& etat, const Options& options)
+cairo_surface_t* dessiner(Plateforme& p, const std::optional<std::string>& prenom, const std::string& etat,
+                          const Options& options)
 {
     static Inertes inertes;
-    Plateforme& p = Plateforme::courante();
     ServicesConnexion services{p.boucle(), inertes, inertes, inertes, inertes, [&p] { return p.nouveauContexte(); }};
     auto modele = Connexion::creer(services, prenom, "", true);
     poser(*modele, etat);
@@ -125,10 +125,10 @@ bool ecrireAtomique(const std::string& fichier, const std::string& png)
 
 }  // namespace Apercu
 
-bool dessinerApercu(const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
+bool dessinerApercu(Plateforme& plateforme, const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
                     const Apercu::Options& options)
 {
-    cairo_surface_t* image = Apercu::dessiner(prenom, etat, options);
+    cairo_surface_t* image = Apercu::dessiner(plateforme, prenom, etat, options);
     if (!image) return false;
     std::string png;
     const cairo_status_t statut = cairo_surface_write_to_png_stream(image, versTexte, &png);

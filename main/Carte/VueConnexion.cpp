@@ -118,7 +118,7 @@ std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
         if (m.biometrie) liste.push_back(Bouton::verreB("Revenir à Touch ID", Action::reessayer, false, verre, rangee));
         break;
     case Cas::code: {
-        const bool pret = m.chiffres.size() == static_cast<size_t>(Connexion::longueurCode);
+        const bool pret = m.chiffres.size() == static_cast<size_t>(NomsAvis::longueurCode);
         Bouton b = Bouton::verreB("Enrôler ce Mac", Action::soumettreCode, true, verre, rangee);
         b.opacite = pret ? 1 : 0.4;
         b.actif = pret;

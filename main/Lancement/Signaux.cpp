@@ -3,7 +3,6 @@
 #include "Socle/NomsAvis.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/CentreAvis.h"
-#include "Plateforme/Plateforme.h"
 #include "Trousseau/Trousseau.h"
 #include "Socle/Journal.h"
 #include "Plateforme/Reglages.h"
@@ -12,12 +11,6 @@
 
 namespace Signaux {
 
-Contexte Contexte::courants()
-{
-    auto& plateforme = Plateforme::courante();
-    return {plateforme.avis(), plateforme.boucle()};
-}
-
 void diffuser(Contexte& c, const std::string& nom, double pause)
 {
     c.avis.poster(nom);
@@ -25,12 +18,6 @@ void diffuser(Contexte& c, const std::string& nom, double pause)
 }
 
 void prevenir(Contexte& c, const std::string& nom) { diffuser(c, nom, pausePrevenir); }
-
-void prevenir(const std::string& nom)
-{
-    auto c = Contexte::courants();
-    prevenir(c, nom);
-}
 
 Reponse enroler(Contexte& c, Trousseau& trousseau, Preferences& preferences, const std::optional<std::string>& prenom)
 {

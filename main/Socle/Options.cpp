@@ -45,3 +45,15 @@ std::optional<double> optionNombre(std::string_view cle, const std::vector<std::
     if (!texte) return std::nullopt;
     return nombre(*texte);
 }
+
+Options Options::lire(int argc, char** argv, const char* (*env)(const char*))
+{
+    Options o;
+    if (argc > 1) {
+        o.verbe = argv[1];
+        o.liste.assign(argv + 2, argv + argc);
+    }
+    if (const char* v = env("PAVOIX_DELAI")) o.delaiArmement = v;
+    if (const char* v = env("PAVOIX_CODE")) o.codeAutomatique = v;
+    return o;
+}

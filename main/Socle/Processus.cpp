@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace {
-std::vector<std::string> lus;
+#include <vector>
 
+namespace {
 std::vector<std::function<void()>>& actionsDeFin()
 {
     static std::vector<std::function<void()>> actions;
@@ -24,19 +24,6 @@ void ecrireTout(int fd, std::string_view texte)
 }
 }  // namespace
 
-void lireArguments(int argc, char** argv)
-{
-    lus.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
-const std::vector<std::string>& arguments() { return lus; }
-
-std::vector<std::string> options()
-{
-    if (lus.size() < 2) return {};
-    return {lus.begin() + 1, lus.end()};
-}
-
 void avantLaFin(std::function<void()> action) { actionsDeFin().push_back(std::move(action)); }
 
 void terminer(int statut)
@@ -48,10 +35,8 @@ void terminer(int statut)
     ::_exit(statut);
 }
 
-void repondre(std::string_view texte, bool succes)
+void repondre(const Reponse& reponse)
 {
-    std::string ligne(texte);
-    ligne += '\n';
-    ecrireTout(STDOUT_FILENO, ligne);
-    terminer(succes ? 0 : 1);
+    if (!reponse.texte.empty()) ecrireTout(STDOUT_FILENO, reponse.texte + '\n');
+    terminer(reponse.succes ? 0 : 1);
 }

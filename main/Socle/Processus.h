@@ -1,23 +1,21 @@
-// Processus : arguments, ligne de réponse et fin du processus.
+// Processus : la ligne de réponse et la fin du processus.
 //
-// - arguments() : la ligne de commande sans le chemin du programme ; le premier élément
-//   est le verbe. Lue une fois par lireArguments().
-// - options() : les éléments après le verbe.
-// - repondre(texte, succes) : écrit texte + "\n" sur la sortie standard, puis termine avec
-//   0 (succès) ou 1. Seule écriture sur la sortie standard du programme. Ne revient pas.
+// - Reponse : ce qu'un verbe rend à main() ; texte vide : le processus finit sans ligne.
+// - repondre(reponse) : écrit texte + "\n" sur la sortie standard (rien si le texte est
+//   vide), puis termine avec 0 (succès) ou 1. Seule écriture sur la sortie standard du
+//   programme ; seul main() l'appelle, une fois. Ne revient pas.
 // - terminer(statut) : exécute les actions de fin inscrites par avantLaFin (dans l'ordre
 //   d'inscription), puis met fin au processus. Ne revient pas.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-void lireArguments(int argc, char** argv);
-const std::vector<std::string>& arguments();
-std::vector<std::string> options();
+struct Reponse {
+    std::string texte;
+    bool succes = false;
+};
 
-[[noreturn]] void repondre(std::string_view texte, bool succes);
+[[noreturn]] void repondre(const Reponse& reponse);
 [[noreturn]] void terminer(int statut);
 void avantLaFin(std::function<void()> action);

@@ -1,7 +1,5 @@
 #include "Trousseau/Trousseau.h"
 
-#include "Plateforme/Hasard.h"
-#include "Plateforme/Plateforme.h"
 #include "Socle/Constantes.h"
 
 #include <chrono>
@@ -14,14 +12,12 @@ double secondesDepuis1970()
 }
 }  // namespace
 
-Trousseau::Trousseau(ServicesTrousseau& services, Hasard hasard, Horloge horloge)
+Trousseau::Trousseau(ServicesTrousseau& services, Hasard& hasard, Horloge horloge)
     : services_(services),
-      hasard_(hasard ? std::move(hasard) : Hasard(octetsAleatoires)),
+      hasard_(hasard),
       horloge_(horloge ? std::move(horloge) : Horloge(secondesDepuis1970))
 {
 }
-
-Trousseau Trousseau::courant() { return Trousseau(Plateforme::courante().trousseau()); }
 
 Requete Trousseau::requete(const std::string& compte)
 {

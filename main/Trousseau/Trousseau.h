@@ -23,6 +23,8 @@
 
 #include "Plateforme/ServicesTrousseau.h"
 
+class Hasard;
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -30,16 +32,13 @@
 
 class Trousseau {
 public:
-    using Hasard = std::function<bool(unsigned char*, std::size_t)>;
     using Horloge = std::function<double()>;  // secondes depuis 1970
 
     static constexpr const char* libelleJeton = "Ormiane — jeton de cet appareil";
     static constexpr const char* libelleTicket = "Ormiane — identification en cours";
 
-    explicit Trousseau(ServicesTrousseau& services, Hasard hasard = {}, Horloge horloge = {});
-
-    // Le trousseau de la plateforme courante, avec le hasard et l'horloge du système.
-    static Trousseau courant();
+    // Sans horloge : celle du système.
+    Trousseau(ServicesTrousseau& services, Hasard& hasard, Horloge horloge = {});
 
     static Requete requete(const std::string& compte);
     std::optional<std::string> lireTrousseau(const std::string& compte);
@@ -57,7 +56,7 @@ private:
     std::optional<std::string> lire(const std::string& compte, std::string* reference);
 
     ServicesTrousseau& services_;
-    Hasard hasard_;
+    Hasard& hasard_;
     Horloge horloge_;
 };
 

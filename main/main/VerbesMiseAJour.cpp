@@ -1,18 +1,21 @@
 // Les verbes version et maj.
+#include "main/Verbes.h"
 #include "MiseAJour/MiseAJour.h"
 #include "MiseAJour/VerbeMaj.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/Plateforme.h"
-#include "Socle/Processus.h"
-#include "main/Verbes.h"
 
-void verbeVersion() { repondre("OK " + MiseAJour::version(), true); }
-
-void verbeMaj()
+Reponse verbeVersion(const Options&, Plateforme& plateforme)
 {
-    auto& boucle = Plateforme::courante().boucle();
-    VerbeMaj::demarrerMaj(MiseAJour::partagee(), boucle,
-                          [](const std::string& reponse, bool succes) { repondre(reponse, succes); });
+    return {"OK " + MiseAJour::version(plateforme.infoPaquet()), true};
+}
+
+Reponse verbeMaj(const Options&, Plateforme& plateforme)
+{
+    auto& boucle = plateforme.boucle();
+    MiseAJour miseAJour(plateforme.cadreMiseAJour(), plateforme.infoPaquet());
+    VerbeMaj::demarrerMaj(miseAJour, boucle,
+                          [](const std::string& texte, bool succes) { repondre({texte, succes}); });
     boucle.tournerToujours();
-    terminer(1);  // la boucle ne rend jamais la main ; si elle le faisait : échec, sans réponse
+    return {"", false};  // la boucle ne rend jamais la main ; si elle le faisait : échec, sans réponse
 }

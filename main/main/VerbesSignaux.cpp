@@ -1,37 +1,36 @@
 // Les verbes qui existent pour poster un avis : enroler, code, code-refuse, fermer.
+#include "main/Verbes.h"
 #include "Lancement/Signaux.h"
 #include "Plateforme/Plateforme.h"
-#include "Trousseau/Trousseau.h"
 #include "Socle/Options.h"
-#include "Socle/Processus.h"
-#include "main/Verbes.h"
+#include "Trousseau/Trousseau.h"
 
 namespace {
-[[noreturn]] void repondre(const Signaux::Reponse& reponse) { ::repondre(reponse.texte, reponse.succes); }
+Signaux::Contexte contexte(Plateforme& plateforme) { return {plateforme.avis(), plateforme.boucle()}; }
 }  // namespace
 
-void verbeEnroler()
+Reponse verbeEnroler(const Options& options, Plateforme& plateforme)
 {
-    auto c = Signaux::Contexte::courants();
-    auto trousseau = Trousseau::courant();
-    repondre(Signaux::enroler(c, trousseau, Plateforme::courante().preferences(), option("--prenom", options())));
+    auto c = contexte(plateforme);
+    Trousseau trousseau(plateforme.trousseau(), plateforme.hasard());
+    return Signaux::enroler(c, trousseau, plateforme.preferences(), options.option("--prenom"));
 }
 
-void verbeCode()
+Reponse verbeCode(const Options&, Plateforme& plateforme)
 {
-    auto c = Signaux::Contexte::courants();
-    auto trousseau = Trousseau::courant();
-    repondre(Signaux::code(c, trousseau));
+    auto c = contexte(plateforme);
+    Trousseau trousseau(plateforme.trousseau(), plateforme.hasard());
+    return Signaux::code(c, trousseau);
 }
 
-void verbeCodeRefuse()
+Reponse verbeCodeRefuse(const Options&, Plateforme& plateforme)
 {
-    auto c = Signaux::Contexte::courants();
-    repondre(Signaux::codeRefuse(c));
+    auto c = contexte(plateforme);
+    return Signaux::codeRefuse(c);
 }
 
-void verbeFermer()
+Reponse verbeFermer(const Options&, Plateforme& plateforme)
 {
-    auto c = Signaux::Contexte::courants();
-    repondre(Signaux::fermer(c));
+    auto c = contexte(plateforme);
+    return Signaux::fermer(c);
 }

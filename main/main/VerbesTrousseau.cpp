@@ -1,26 +1,26 @@
 // Les verbes qui ne travaillent que sur le trousseau : empreinte, oublier, refuser.
-#include "Plateforme/Hachage.h"
-#include "Trousseau/Trousseau.h"
-#include "Socle/Processus.h"
 #include "main/Verbes.h"
+#include "Plateforme/Hachage.h"
+#include "Plateforme/Plateforme.h"
+#include "Trousseau/Trousseau.h"
 
-void verbeEmpreinte()
+Reponse verbeEmpreinte(const Options&, Plateforme& plateforme)
 {
-    const auto jeton = Trousseau::courant().lireJeton();
-    if (!jeton) repondre("ERREUR absent", false);
-    repondre("OK " + sha256Hex(*jeton), true);
+    const auto jeton = Trousseau(plateforme.trousseau(), plateforme.hasard()).lireJeton();
+    if (!jeton) return {"ERREUR absent", false};
+    return {"OK " + plateforme.hachage().sha256Hex(*jeton), true};
 }
 
-void verbeOublier()
+Reponse verbeOublier(const Options&, Plateforme& plateforme)
 {
-    auto trousseau = Trousseau::courant();
-    if (!trousseau.effacerJeton()) repondre("ERREUR trousseau", false);
-    if (trousseau.lireJeton()) repondre("ERREUR trousseau", false);
-    repondre("OK", true);
+    Trousseau trousseau(plateforme.trousseau(), plateforme.hasard());
+    if (!trousseau.effacerJeton()) return {"ERREUR trousseau", false};
+    if (trousseau.lireJeton()) return {"ERREUR trousseau", false};
+    return {"OK", true};
 }
 
-void verbeRefuser()
+Reponse verbeRefuser(const Options&, Plateforme& plateforme)
 {
-    Trousseau::courant().poserTicket("refus");
-    repondre("OK", true);
+    Trousseau(plateforme.trousseau(), plateforme.hasard()).poserTicket("refus");
+    return {"OK", true};
 }

@@ -1,4 +1,5 @@
 #include "Trousseau/Trousseau.h"
+#include "fakes/FauxHasard.h"
 #include "fakes/TrousseauMemoire.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@ using Ops = std::vector<std::string>;
 
 struct Enregistrements : ::testing::Test {
     TrousseauMemoire memoire;
-    Trousseau trousseau{memoire};
+    FauxHasard hasard;
+    Trousseau trousseau{memoire, hasard};
 };
 }  // namespace
 

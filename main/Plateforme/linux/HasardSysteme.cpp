@@ -1,9 +1,9 @@
-#include "Plateforme/Hasard.h"
+#include "Plateforme/linux/HasardSysteme.h"
 
 #include <cerrno>
 #include <sys/random.h>
 
-bool octetsAleatoires(unsigned char* tampon, std::size_t taille)
+bool HasardSysteme::remplir(unsigned char* tampon, std::size_t taille)
 {
     std::size_t lus = 0;
     while (lus < taille) {

@@ -1,8 +1,8 @@
-#include "Plateforme/Hachage.h"
+#include "Plateforme/linux/HachageGlib.h"
 
 #include <glib.h>
 
-std::string sha256Hex(std::string_view octets)
+std::string HachageGlib::sha256Hex(std::string_view octets)
 {
     GChecksum* somme = g_checksum_new(G_CHECKSUM_SHA256);
     g_checksum_update(somme, reinterpret_cast<const guchar*>(octets.data()),
