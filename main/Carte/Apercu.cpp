@@ -8,12 +8,10 @@
 #include "Plateforme/Plateforme.h"
 #include "Plateforme/Session.h"
 #include "Plateforme/Sons.h"
+#include "Socle/Fichiers.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Un modèle d'aperçu ne démarre jamais : il n'a besoin ni de sons, ni de session, ni d'avis,
@@ -97,30 +95,10 @@ cairo_surface_t* dessiner(Plateforme& p, const std::optional<std::string>& preno
 bool ecrireAtomique(const std::string& fichier, const std::string& png)
 {
     if (fichier.empty() || png.empty()) return false;
-    const auto barre = fichier.rfind('/');
-    const std::string dossier = barre == std::string::npos ? "." : (barre == 0 ? "/" : fichier.substr(0, barre));
-    const std::string nom = barre == std::string::npos ? fichier : fichier.substr(barre + 1);
-    if (nom.empty()) return false;
-    std::string modele = dossier + "/." + nom + ".XXXXXX";
-    const int fd = ::mkstemp(modele.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t ecrit = 0;
-    while (ok && ecrit < png.size()) {
-        const ssize_t n = ::write(fd, png.data() + ecrit, png.size() - ecrit);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else ecrit += static_cast<size_t>(n);
-    }
-    // mkstemp crée en 0600 : une image ordinaire suit le masque de l'utilisateur.
+    // Une image ordinaire suit le masque de l'utilisateur.
     const mode_t masque = ::umask(0);
     ::umask(masque);
-    if (ok && ::fchmod(fd, 0666 & ~masque) != 0) ok = false;
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(modele.c_str(), fichier.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(modele.c_str());
-    return ok;
+    return remplacerFichier(fichier, png, 0666 & ~masque) == 0;
 }
 
 }  // namespace Apercu

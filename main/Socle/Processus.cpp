@@ -1,7 +1,7 @@
 #include "Socle/Processus.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "Socle/Fichiers.h"
+
 #include <unistd.h>
 
 #include <vector>
@@ -11,16 +11,6 @@ std::vector<std::function<void()>>& actionsDeFin()
 {
     static std::vector<std::function<void()>> actions;
     return actions;
-}
-
-void ecrireTout(int fd, std::string_view texte)
-{
-    while (!texte.empty()) {
-        const ssize_t n = ::write(fd, texte.data(), texte.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // sortie fermée : la réponse est perdue, le statut reste
-        texte.remove_prefix(static_cast<size_t>(n));
-    }
 }
 }  // namespace
 
@@ -37,6 +27,7 @@ void terminer(int statut)
 
 void repondre(const Reponse& reponse)
 {
-    if (!reponse.texte.empty()) ecrireTout(STDOUT_FILENO, reponse.texte + '\n');
+    // Sortie fermée : la réponse est perdue, le statut reste.
+    if (!reponse.texte.empty()) (void)ecrireTout(STDOUT_FILENO, reponse.texte + '\n');
     terminer(reponse.succes ? 0 : 1);
 }
