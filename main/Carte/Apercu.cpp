@@ -1,5 +1,7 @@
 #include "Carte/Apercu.h"
 
+#include "Carte/Images.h"
+#include "Carte/Png.h"
 #include "Carte/VueConnexion.h"
 #include "Identification/Connexion.h"
 #include "Plateforme/Application.h"
@@ -28,12 +30,6 @@ struct Inertes final : CentreAvis, Application, Session, Sons {
     void reussite() override {}
     void refus() override {}
 };
-
-cairo_status_t versTexte(void* cible, const unsigned char* donnees, unsigned int longueur)
-{
-    static_cast<std::string*>(cible)->append(reinterpret_cast<const char*>(donnees), longueur);
-    return CAIRO_STATUS_SUCCESS;
-}
 }  // namespace
 
 // Les écritures se font dans l'ordre : l'état, puis l'autre propriété.
@@ -69,7 +65,7 @@ cairo_surface_t* dessiner(Plateforme& p, const std::optional<std::string>& preno
     poser(*modele, etat);
 
     const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+    cairo_surface_t* surface = imageNeuve(CAIRO_FORMAT_ARGB32, l, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -106,11 +102,14 @@ bool ecrireAtomique(const std::string& fichier, const std::string& png)
 bool dessinerApercu(Plateforme& plateforme, const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
                     const Apercu::Options& options)
 {
+    // Une image faite une fois : ses pixels et ceux de ses calques, pris à la suite sur des
+    // grandes pages, s'écrivent sans une faute par page de 4 Kio.
+    ReservePixels reserve;
     cairo_surface_t* image = Apercu::dessiner(plateforme, prenom, etat, options);
     if (!image) return false;
     std::string png;
-    const cairo_status_t statut = cairo_surface_write_to_png_stream(image, versTexte, &png);
+    const bool encode = encoderPng(image, png);
     cairo_surface_destroy(image);
-    if (statut != CAIRO_STATUS_SUCCESS) return false;
+    if (!encode) return false;
     return Apercu::ecrireAtomique(fichier, png);
 }

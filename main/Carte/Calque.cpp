@@ -1,6 +1,7 @@
 #include "Carte/Calque.h"
 
 #include "Carte/Flou.h"
+#include "Carte/Images.h"
 #include "Carte/Pixels.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ cairo_surface_t* imageVide(cairo_surface_t* ancienne, cairo_format_t format, int
         return ancienne;
     }
     if (ancienne) cairo_surface_destroy(ancienne);
-    cairo_surface_t* neuve = cairo_image_surface_create(format, l, h);
+    cairo_surface_t* neuve = imageNeuve(format, l, h);
     if (cairo_surface_status(neuve) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(neuve);
         return nullptr;

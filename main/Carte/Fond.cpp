@@ -1,5 +1,6 @@
 #include "Carte/Fond.h"
 
+#include "Carte/Images.h"
 #include "Carte/Pixels.h"
 
 #include <algorithm>
@@ -68,14 +69,13 @@ bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, 
         return Poids{std::clamp(k, 0, n - 1), std::clamp(k + 1, 0, n - 1), w};
     };
     if (L != l * F) return false;
-    // Chaque ligne de la petite image agrandie en largeur. La sortie F·i + m mélange les
+    // Une ligne de la petite image agrandie en largeur. La sortie F·i + m mélange les
     // échantillons i + d et i + d + 1 (d = −1 ou 0 selon la phase m) avec le même poids pour
     // tout i : pour chaque phase, un mélange d'octets contigus (vectorisé), puis les F phases
     // entrelacées.
     const size_t octets = static_cast<size_t>(L) * 4;
-    larges.resize(octets * static_cast<size_t>(h));  // gardé d'un fond à l'autre : pas de pages neuves
     std::vector<uint32_t> phases(static_cast<size_t>(F) * static_cast<size_t>(l));
-    for (int j = 0; j < h; ++j) {
+    auto elargir = [&](int j, uint8_t* larges) {
         const uint8_t* source = dp + static_cast<std::ptrdiff_t>(j) * pasPetit;
         for (int m = 0; m < F; ++m) {
             const int w = poids(m, 1 << 30).w;
@@ -93,21 +93,68 @@ bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, 
                          static_cast<uint16_t>(128 - p.w), static_cast<uint16_t>(p.w));
             }
         }
-        auto* sortie = reinterpret_cast<uint32_t*>(larges.data() + static_cast<size_t>(j) * octets);
+        auto* sortie = reinterpret_cast<uint32_t*>(larges);
         for (int i = 0; i < l; ++i)
             for (int m = 0; m < F; ++m)
                 sortie[F * i + m] = phases[static_cast<size_t>(m) * static_cast<size_t>(l) + static_cast<size_t>(i)];
-    }
+    };
+    // Puis chaque ligne Y de la cible mélange les lignes a et a + 1 (a deux fois au bord) de la
+    // petite image, a croissant avec Y : deux lignes agrandies suffisent, la ligne j tenue à la
+    // place j % 2 (un mégaoctet de moins à écrire qu'avec toutes les lignes, un peu moins de
+    // pages neuves au premier fond).
+    larges.resize(2 * octets);  // gardé d'un fond à l'autre
+    int tenues[2] = {-1, -1};
+    auto ligne = [&](int j) {
+        uint8_t* place = larges.data() + static_cast<size_t>(j & 1) * octets;
+        if (tenues[j & 1] != j) {
+            elargir(j, place);
+            tenues[j & 1] = j;
+        }
+        return place;
+    };
     for (int Y = 0; Y < H; ++Y) {
         const Poids p = poids(Y, h);
-        melanger(larges.data() + static_cast<size_t>(p.a) * octets, larges.data() + static_cast<size_t>(p.b) * octets,
-                 dc + static_cast<std::ptrdiff_t>(Y0 + Y) * pasCible + X0 * 4, octets, static_cast<uint16_t>(128 - p.w),
-                 static_cast<uint16_t>(p.w));
+        const uint8_t* a = ligne(p.a);
+        const uint8_t* b = ligne(p.b);
+        melanger(a, b, dc + static_cast<std::ptrdiff_t>(Y0 + Y) * pasCible + X0 * 4, octets,
+                 static_cast<uint16_t>(128 - p.w), static_cast<uint16_t>(p.w));
     }
     cairo_surface_mark_dirty_rectangle(cible, X0, Y0, L, H);
     return true;
 }
 }  // namespace
+
+void decouperQuart(cairo_t* cr)
+{
+    cairo_surface_t* image = cairo_get_target(cr);
+    if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, 0, 0, (cairo_image_surface_get_width(image) + 1) / 2,
+                    (cairo_image_surface_get_height(image) + 1) / 2);
+    cairo_set_matrix(cr, &m);
+    cairo_clip(cr);
+}
+
+void completerQuarts(cairo_surface_t* image)
+{
+    if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    const cairo_format_t format = cairo_image_surface_get_format(image);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+    cairo_surface_flush(image);
+    unsigned char* d = cairo_image_surface_get_data(image);
+    const int l = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    const int pas = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < (h + 1) / 2; ++y) {
+        auto* ligne = reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pas);
+        for (int x = 0; x < l / 2; ++x) ligne[l - 1 - x] = ligne[x];
+    }
+    for (int y = 0; y < h / 2; ++y)
+        std::memcpy(d + static_cast<ptrdiff_t>(h - 1 - y) * pas, d + static_cast<ptrdiff_t>(y) * pas,
+                    static_cast<size_t>(l) * 4);
+    cairo_surface_mark_dirty(image);
+}
 
 void Fond::oublier()
 {
@@ -128,7 +175,7 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
     const double f = 0.5;
     const int l = static_cast<int>(std::ceil(carte.l * f));
     const int h = static_cast<int>(std::ceil(carte.h * f));
-    cairo_surface_t* petit = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l, h);
+    cairo_surface_t* petit = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
     cairo_t* c = cairo_create(petit);
     cairo_scale(c, f, f);
     source(c, {0.027, 0.035, 0.04});
@@ -141,7 +188,11 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
         const double rayon = halo.diametre / 2, sigma = rayonFlou / 2;
         halos_[i].preparer(rayon + 3 * sigma, f, CAIRO_FORMAT_ARGB32,
                            {halo.couleur.r, halo.couleur.g, halo.couleur.b, halo.opacite, rayon, sigma},
-                           [&](cairo_t* d) { disqueFlou(d, 0, 0, rayon, sigma, halo.couleur, halo.opacite); });
+                           [&](cairo_t* d) {
+                               decouperQuart(d);
+                               disqueFlou(d, 0, 0, rayon, sigma, halo.couleur, halo.opacite);
+                           },
+                           completerQuarts);
         cairo_save(c);
         cairo_translate(c, carte.l / 2 + halo.x, carte.h / 2 + halo.y);
         sourceMotif(c, halos_[i].motif());

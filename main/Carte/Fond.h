@@ -18,6 +18,14 @@ struct Halo {
     double x, y;  // décalage depuis le centre de la carte (y vers le bas)
 };
 
+// Un dessin symétrique autour du centre de son image (les centres des pixels i et côté − 1 − i
+// en sont à égale distance), comme le disque flou d'un halo : decouperQuart borne le dessin au
+// quart haut gauche de l'image cible (à poser avant de dessiner), completerQuarts le recopie
+// en miroir sur les trois autres (images ARGB32 ou RGB24). Le dégradé, cher, n'est calculé
+// que sur un quart.
+void decouperQuart(cairo_t* cr);
+void completerQuarts(cairo_surface_t* image);
+
 class Fond {
 public:
     explicit Fond(bool anime) : anime_(anime) {}
@@ -37,5 +45,5 @@ private:
     bool anime_;
     // Chaque halo, flou, dans son repère : les images ne changent pas quand ils dérivent.
     std::array<ImageLocale, 3> halos_;
-    std::vector<uint8_t> larges_;  // lignes de la petite image agrandies en largeur
+    std::vector<uint8_t> larges_;  // deux lignes de la petite image agrandies en largeur
 };

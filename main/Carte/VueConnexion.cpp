@@ -5,6 +5,7 @@
 #include "Carte/Central.h"
 #include "Carte/Fond.h"
 #include "Carte/FluxOuverture.h"
+#include "Carte/Images.h"
 #include "Carte/Secousse.h"
 #include "Identification/Connexion.h"
 
@@ -184,7 +185,7 @@ void VueConnexion::dessinerFond(cairo_t* cr, double date)
             imageFond_ = nullptr;
         }
         // Le fond peint chaque pixel de son image : pas besoin de l'effacer avant.
-        if (!imageFond_) imageFond_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l, h);
+        if (!imageFond_) imageFond_ = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
         cairo_t* c = cairo_create(imageFond_);
         cairo_scale(c, echelle, echelle);
         fond_->dessiner(c, {0, 0, largeur, hauteur}, horloge);
