@@ -29,11 +29,11 @@ class CentreAvis;
 class Session;
 class Sons;
 
+inline constexpr double delaiArmementParDefaut = 0.6;
+
 // Les services du système dont le modèle a besoin ; ils vivent plus longtemps que lui. Les
 // entrées d'essai viennent de l'environnement, lu une fois par main() (PAVOIX_DELAI passé
 // par Connexion::lireDelaiArmement, PAVOIX_CODE tel quel).
-inline constexpr double delaiArmementParDefaut = 0.6;
-
 struct ServicesConnexion {
     Boucle& boucle;
     CentreAvis& avis;
@@ -110,10 +110,6 @@ public:
 
     // PAVOIX_DELAI lu comme un nombre décimal ; 0,6 s absent ou illisible.
     static double lireDelaiArmement(const char* valeur);
-    static double lireDelaiArmement(const std::optional<std::string>& valeur)
-    {
-        return lireDelaiArmement(valeur ? valeur->c_str() : nullptr);
-    }
 
 private:
     void terminer(bool ok, const std::string& cause);
