@@ -11,6 +11,7 @@
 #include "Plateforme/Plateforme.h"
 #include "Plateforme/Session.h"
 #include "Plateforme/Sons.h"
+#include "Socle/Fichiers.h"
 
 namespace {
 // Un modèle d'aperçu ne démarre jamais : il n'a besoin ni de sons, ni de session, ni d'avis,
@@ -53,10 +54,10 @@ void Apercu::poser(Connexion& m, const std::string& nom)
 
 namespace Apercu {
 
-cairo_surface_t* dessiner(const std::optional<std::string>& prenom, const std::string& etat, const Options& options)
+cairo_surface_t* dessiner(Plateforme& p, const std::optional<std::string>& prenom, const std::string& etat,
+                          const Options& options)
 {
     static Inertes inertes;
-    Plateforme& p = Plateforme::courante();
     ServicesConnexion services{p.boucle(), inertes, inertes, inertes, inertes, [&p] { return p.nouveauContexte(); }};
     auto modele = Connexion::creer(services, prenom, "", true);
     poser(*modele, etat);
@@ -87,13 +88,13 @@ cairo_surface_t* dessiner(const std::optional<std::string>& prenom, const std::s
 
 }  // namespace Apercu
 
-bool dessinerApercu(const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
+bool dessinerApercu(Plateforme& plateforme, const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
                     const Apercu::Options& options)
 {
     // Une image faite une fois : ses pixels et ceux de ses calques, pris à la suite sur des
     // grandes pages, s'écrivent sans une faute par page de 4 Kio.
     ReservePixels reserve;
-    cairo_surface_t* image = Apercu::dessiner(prenom, etat, options);
+    cairo_surface_t* image = Apercu::dessiner(plateforme, prenom, etat, options);
     if (!image) return false;
     std::string png;
     const bool encode = encoderPng(image, png);

@@ -1,6 +1,6 @@
 // Le rendu d'aperçu : la carte posée dans un état nommé, dessinée dans un fichier PNG.
 //
-// dessinerApercu(fichier, prenom, etat) : construit un modèle d'aperçu (jamais démarré),
+// dessinerApercu(plateforme, fichier, prenom, etat) : construit un modèle d'aperçu (jamais démarré),
 // pose l'état nommé, dessine la carte avec sa marge sur un fond gris opaque (0,16) de 24
 // points, à deux pixels par point (976 × 1296), et écrit le PNG (ecrireFichier : un fichier
 // ordinaire n'est remplacé que par une image complète, un lien est suivi, un périphérique ou
@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 class Connexion;
+class Plateforme;
 
 #include <functional>
 #include <optional>
@@ -29,8 +30,9 @@ struct Options {
 // Pose sur le modèle l'état nommé (un nom inconnu : l'attente).
 void poser(Connexion& modele, const std::string& nom);
 // L'image de l'aperçu, en mémoire (nullptr si le dessin échoue).
-cairo_surface_t* dessiner(const std::optional<std::string>& prenom, const std::string& etat, const Options& options);
+cairo_surface_t* dessiner(Plateforme& plateforme, const std::optional<std::string>& prenom, const std::string& etat,
+                          const Options& options);
 }  // namespace Apercu
 
-bool dessinerApercu(const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
+bool dessinerApercu(Plateforme& plateforme, const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
                     const Apercu::Options& options);

@@ -42,31 +42,6 @@ cairo_pattern_t* degradeHorizontal(const Rect& r, std::initializer_list<Arret> a
 // Pose le motif comme source puis le libère.
 void sourceMotif(cairo_t* cr, cairo_pattern_t* motif);
 
-// Ombre (ou lueur) d'une forme : l'alpha de ce que `forme` peint, flouté (écart type
-// rayon / 2), teinté de `couleur` à `opacite`, décalé de (dx, dy). `boite` borne la forme
-// (en points, repère courant). L'ombre seule est peinte ; la forme, c'est à l'appelant.
-void ombre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, Couleur couleur,
-           double opacite, double rayon, double dx = 0, double dy = 0);
-// Un calque peint par `dessin`, flouté (écart type rayon / 2) et composé à `opacite`.
-void calqueFlou(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& dessin, double rayon,
-                double opacite);
-// Une lueur teinte d'un dégradé horizontal : l'alpha de ce que `forme` peint, flouté (écart
-// type rayon / 2), multiplié pixel par pixel par `teinte` (un motif qui ne varie qu'en x dans le
-// repère courant, sans rotation) et composé à `opacite`. Un seul canal à flouter au lieu de
-// quatre : la teinte varie peu sur la largeur du flou.
-void lueurTeinte(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, cairo_pattern_t* teinte,
-                 double rayon, double opacite);
-// Trace le chemin courant (épaisseur, bouts et jonctions de `cr`) teint de `teinte` (un motif qui
-// ne varie qu'en x, sans rotation) à `opacite`, comme un trait peint de ce motif : la couverture
-// est rendue par Cairo dans une image A8 alignée, puis multipliée par la teinte de chaque colonne
-// et posée d'un coup (la composition générale de Cairo, pixel par pixel, coûte le double). Le
-// chemin est consommé. Les images de travail sont fournies par l'appelant.
-class Tampon;
-void traitTeint(cairo_t* cr, const Rect& boite, cairo_pattern_t* teinte, double opacite, Tampon& couverture, Tampon& image);
-// L'ombre puis la forme.
-void avecOmbre(cairo_t* cr, const Rect& boite, const std::function<void(cairo_t*)>& forme, Couleur couleur,
-               double opacite, double rayon, double dx = 0, double dy = 0);
-
 // Disque flou analytique (grand halo) : disque de rayon `rayon`, flou d'écart type sigma.
 void disqueFlou(cairo_t* cr, double cx, double cy, double rayon, double sigma, Couleur c, double opacite);
 

@@ -1,5 +1,7 @@
 #include "Carte/EcritureFichier.h"
 
+#include "Socle/Fichiers.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,23 +10,12 @@
 #include <unistd.h>
 
 namespace {
-bool toutEcrire(int fd, std::string_view octets)
-{
-    while (!octets.empty()) {
-        const ssize_t n = ::write(fd, octets.data(), octets.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        octets.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // Écrit à travers le chemin, sans le remplacer (périphérique, tube, ou repli en place).
 bool ecrireEnPlace(const std::string& chemin, std::string_view octets, int drapeaux)
 {
     const int fd = ::open(chemin.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | drapeaux);
     if (fd < 0) return false;
-    const bool ok = toutEcrire(fd, octets);
+    const bool ok = ecrireTout(fd, octets) == 0;
     return ::close(fd) == 0 && ok;
 }
 
@@ -50,36 +41,24 @@ std::string bout(std::string chemin)
 // fichier remplacé, dont le mode et le propriétaire passent au nouveau.
 bool remplacer(const std::string& cible, std::string_view octets, const struct stat* existant)
 {
-    const auto barre = cible.rfind('/');
-    const std::string dossier = barre == std::string::npos ? "." : (barre == 0 ? "/" : cible.substr(0, barre));
-    const std::string nom = barre == std::string::npos ? cible : cible.substr(barre + 1);
-    if (nom.empty()) return false;
-    std::string temporaire = dossier + "/." + nom + ".XXXXXX";
-    const int fd = ::mkstemp(temporaire.data());
-    if (fd < 0) return false;
-    bool ok = toutEcrire(fd, octets);
-    bool enPlace = false;
-    if (ok && existant) {
+    const int issue = remplacerFichier(cible, octets, [existant](int fd) -> int {
+        if (!existant) {
+            // Une image nouvelle suit le masque de l'utilisateur.
+            const mode_t masque = ::umask(0);
+            ::umask(masque);
+            return ::fchmod(fd, 0666 & ~masque) == 0 ? 0 : errno;
+        }
         // Le propriétaire d'abord : changer de propriétaire efface les bits setuid et setgid.
         struct stat t {};
-        if (::fstat(fd, &t) != 0) ok = false;
-        else if ((t.st_uid != existant->st_uid || t.st_gid != existant->st_gid)
-                 && ::fchown(fd, existant->st_uid, existant->st_gid) != 0)
-            enPlace = true;
-        if (ok && !enPlace && ::fchmod(fd, existant->st_mode & 07777) != 0) ok = false;
-    } else if (ok) {
-        // mkstemp crée en 0600 : une image nouvelle suit le masque de l'utilisateur.
-        const mode_t masque = ::umask(0);
-        ::umask(masque);
-        if (::fchmod(fd, 0666 & ~masque) != 0) ok = false;
-    }
-    if (ok && !enPlace && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && !enPlace && ::rename(temporaire.c_str(), cible.c_str()) != 0) ok = false;
-    if (!ok || enPlace) ::unlink(temporaire.c_str());
+        if (::fstat(fd, &t) != 0) return errno;
+        if ((t.st_uid != existant->st_uid || t.st_gid != existant->st_gid)
+            && ::fchown(fd, existant->st_uid, existant->st_gid) != 0)
+            return renoncement;
+        return ::fchmod(fd, existant->st_mode & 07777) == 0 ? 0 : errno;
+    });
     // Un fichier d'un autre propriétaire qu'on ne peut lui rendre : réécrit en place.
-    if (ok && enPlace) return ecrireEnPlace(cible, octets, O_TRUNC);
-    return ok;
+    if (issue == renoncement) return ecrireEnPlace(cible, octets, O_TRUNC);
+    return issue == 0;
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "Carte/ModeleCarte.h"
 
 #include "Identification/Connexion.h"
-#include "main/TextePropre.h"
+#include "Socle/TextePropre.h"
 
 ModeleCarte ModeleCarte::lire(const Connexion& c)
 {

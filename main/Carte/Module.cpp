@@ -1,13 +1,14 @@
 #include "Carte/Module.h"
 
 #include "Carte/Apercu.h"
-#include "main/Emplacements.h"
+#include "Socle/Emplacements.h"
 
-extern "C" __attribute__((visibility("default"))) int pavoix_carte_apercu(const char* fichier, const char* prenom,
+extern "C" __attribute__((visibility("default"))) int pavoix_carte_apercu(Plateforme* plateforme,
+                                                                          const char* fichier, const char* prenom,
                                                                           const char* etat)
 {
-    if (!fichier || !etat) return 0;
+    if (!plateforme || !fichier || !etat) return 0;
     std::optional<std::string> p;
     if (prenom) p = prenom;
-    return dessinerApercu(fichier, p, etat, {cheminRessource("Logo.png"), nullptr}) ? 1 : 0;
+    return dessinerApercu(*plateforme, fichier, p, etat, {cheminRessource("Logo.png"), nullptr}) ? 1 : 0;
 }

@@ -191,6 +191,116 @@ uint32_t pixel(double a, double r, double g, double b)
 }
 }  // namespace
 
+namespace {
+// Ce que la composition de l'arc lit et écrit, ligne par ligne : la lueur (repère de l'arc, à
+// `resolution` pixels par point), la couverture du trait et l'image alignée sur les pixels de
+// l'appareil, et le passage des pixels de ces images au repère de l'arc (points, non tourné).
+struct TravailArc {
+    cairo_surface_t* lueur;
+    double resolution, rayonLueur;
+    cairo_matrix_t versArc;
+    const unsigned char* couverture;
+    int pasCouverture;
+    unsigned char* image;
+    int pasImage, largeur;
+    Couleur c0, c1;
+    uint32_t teinteLueur[256];  // les 256 pixels de la lueur : c1 à 0,9 fois l'alpha flouté
+};
+
+// Les x (en pixels) où |P0 + x·pas| ≤ rayon sur une ligne de pas (ax, ay) ; faux si aucun.
+bool dansLeDisque(double ax, double ay, double p0x, double p0y, double rayon, double& x1, double& x2)
+{
+    const double a = ax * ax + ay * ay, b = 2 * (p0x * ax + p0y * ay), c = p0x * p0x + p0y * p0y - rayon * rayon;
+    const double delta = b * b - 4 * a * c;
+    if (a <= 0 || delta <= 0) return false;
+    x1 = (-b - std::sqrt(delta)) / (2 * a);
+    x2 = (-b + std::sqrt(delta)) / (2 * a);
+    return true;
+}
+
+// Les pixels de la ligne y que l'arc ou sa lueur peuvent toucher : [debut, videDebut) et
+// [videFin, fin). Hors de la couronne de la lueur (rayons 44 à 90) et du demi-plan qui contient
+// l'arc (0 à 130°, lueur comprise : moins de 91° de 65°), tout est transparent. Faux si rien.
+bool etendueDeLaLigne(const TravailArc& w, int y, int& debut, int& videDebut, int& videFin, int& fin)
+{
+    const double nx = std::cos(65 * pi / 180), ny = std::sin(65 * pi / 180);
+    const double rayonVide = 44;
+    const double ax = w.versArc.xx, ay = w.versArc.yx;  // pas d'un pixel le long d'une ligne, en points
+    double lx = 0.5, ly = y + 0.5;
+    cairo_matrix_transform_point(&w.versArc, &lx, &ly);
+    double x1, x2;
+    if (!dansLeDisque(ax, ay, lx, ly, w.rayonLueur, x1, x2)) return false;
+    // Demi-plan P·n ≥ −2.
+    const double pente = ax * nx + ay * ny, base = lx * nx + ly * ny + 2;
+    if (std::fabs(pente) < 1e-12) {
+        if (base < 0) return false;
+    } else if (pente > 0) x1 = std::max(x1, -base / pente);
+    else x2 = std::min(x2, -base / pente);
+    debut = std::max(0, static_cast<int>(std::floor(x1)) - 1);
+    fin = std::min(w.largeur, static_cast<int>(std::ceil(x2)) + 2);
+    double v1, v2;
+    videDebut = fin, videFin = fin;
+    if (dansLeDisque(ax, ay, lx, ly, rayonVide, v1, v2)) {
+        videDebut = std::clamp(static_cast<int>(std::ceil(v1)) + 1, debut, fin);
+        videFin = std::clamp(static_cast<int>(std::floor(v2)) - 1, videDebut, fin);
+    }
+    return true;
+}
+
+// L'alpha de la lueur au point (u, v) de son image (16.16, centre des pixels), en bilinéaire ;
+// 0 hors de l'image.
+int lueurEn(const TravailArc& w, int64_t u, int64_t v)
+{
+    const int cote = cairo_image_surface_get_width(w.lueur);
+    const int pas = cairo_image_surface_get_stride(w.lueur);
+    const int64_t iu = u >> 16, iv = v >> 16;
+    if (iu < 0 || iv < 0 || iu >= cote - 1 || iv >= cote - 1) return 0;
+    const unsigned char* p = cairo_image_surface_get_data(w.lueur) + iv * pas + iu;
+    const int fu = static_cast<int>((u >> 8) & 0xff), fv = static_cast<int>((v >> 8) & 0xff);
+    const int haut = p[0] * (256 - fu) + p[1] * fu, bas = p[pas] * (256 - fu) + p[pas + 1] * fu;
+    return (haut * (256 - fv) + bas * fv + (1 << 15)) >> 16;
+}
+
+// Un pixel couvert par le trait : dégradé angulaire de 0 à 130° (sens horaire depuis 3 heures),
+// borné, par-dessus la lueur g.
+uint32_t pixelDuTrait(const TravailArc& w, int x, int y, unsigned char couverture, int g)
+{
+    double px = x + 0.5, py = y + 0.5;
+    cairo_matrix_transform_point(&w.versArc, &px, &py);
+    const double pos = std::clamp(std::atan2(py, px) * 180 / pi / 130, 0.0, 1.0);
+    const Couleur couleur = pos <= 0.5 ? w.c0 : Couleurs::melange(w.c0, w.c1, (pos - 0.5) / 0.5);
+    const double aTrait = couverture / 255.0 * (pos <= 0.5 ? pos / 0.5 : 1.0);
+    const double aLueur = 0.9 * g / 255, reste = 1 - aTrait;
+    const Couleur& c1 = w.c1;
+    return pixel(aTrait + aLueur * reste, couleur.r * aTrait + c1.r * aLueur * reste,
+                 couleur.g * aTrait + c1.g * aLueur * reste, couleur.b * aTrait + c1.b * aLueur * reste);
+}
+
+// La ligne y de l'image : effacée, puis lueur et trait sur son étendue.
+void composerLaLigne(const TravailArc& w, int y)
+{
+    auto* ligne = reinterpret_cast<uint32_t*>(w.image + static_cast<ptrdiff_t>(y) * w.pasImage);
+    const unsigned char* cv = w.couverture + static_cast<ptrdiff_t>(y) * w.pasCouverture;
+    std::fill(ligne, ligne + w.largeur, 0u);
+    int debut, videDebut, videFin, fin;
+    if (!etendueDeLaLigne(w, y, debut, videDebut, videFin, fin)) return;
+    // Point de la lueur (16.16, centre des pixels) pour le centre de chaque pixel de la ligne.
+    const double r = w.resolution, demi = cairo_image_surface_get_width(w.lueur) / 2.0 - 0.5;
+    constexpr double un = 65536;
+    const auto du = static_cast<int64_t>(w.versArc.xx * r * un), dv = static_cast<int64_t>(w.versArc.yx * r * un);
+    for (const auto& [de, a] : {std::pair{debut, videDebut}, std::pair{videFin, fin}}) {
+        if (de >= a) continue;
+        double qx = de + 0.5, qy = y + 0.5;
+        cairo_matrix_transform_point(&w.versArc, &qx, &qy);
+        auto u = static_cast<int64_t>((qx * r + demi) * un), v = static_cast<int64_t>((qy * r + demi) * un);
+        for (int x = de; x < a; ++x, u += du, v += dv) {
+            const int g = lueurEn(w, u, v);
+            ligne[x] = cv[x] == 0 ? w.teinteLueur[g] : pixelDuTrait(w, x, y, cv[x], g);
+        }
+    }
+}
+}  // namespace
+
 // L'arc et sa lueur sont composés ensemble dans une image alignée sur les pixels de l'appareil,
 // puis posés d'un coup (comme un groupe). La lueur, l'alpha du trait flouté une fois dans le
 // repère de l'arc, y est rééchantillonnée en bilinéaire sous la rotation du moment ; le trait
@@ -201,19 +311,13 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
 {
     if (opacite <= 0.001) return;
     Caches& k = *caches_;
-    const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
-    const double sigma = 6, rayonLueur = 71 + 3 * sigma + 1;
-    const double resolution = resolutionLocale(cr) > 1.5 ? 1 : resolutionLocale(cr);  // un pixel par point suffit
-    k.lueurArc.preparer(rayonLueur, resolution, CAIRO_FORMAT_A8, {}, [&](cairo_t* c) {
-        sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
-        tracerArc(c);
-        cairo_stroke(c);
-    }, [&](cairo_surface_t* image) { flouter(image, sigma * resolution); });
+    const double resolution = preparerLueurArc(cr, c0, c1);
     cairo_surface_t* lueur = k.lueurArc.image();
 
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, angle);
+    const double rayonLueur = rayonLueurArc;
     const auto pixels = pixelsDe(cr, {-rayonLueur, -rayonLueur, 2 * rayonLueur, 2 * rayonLueur});
     cairo_surface_t* couverture = pixels ? k.couvertureArc.pret(CAIRO_FORMAT_A8, pixels->l, pixels->h, true) : nullptr;
     cairo_surface_t* image = pixels ? k.imageArc.pret(CAIRO_FORMAT_ARGB32, pixels->l, pixels->h, false) : nullptr;
@@ -226,101 +330,18 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
     cairo_get_matrix(cr, &versImage);
     versImage.x0 -= pixels->x;
     versImage.y0 -= pixels->y;
-    cairo_t* c = cairo_create(couverture);
-    cairo_set_matrix(c, &versImage);
-    tracerArc(c);
-    cairo_stroke(c);
-    cairo_destroy(c);
-    cairo_surface_flush(couverture);
+    couvrirArc(couverture, versImage);
     cairo_surface_flush(image);
 
-    cairo_matrix_t versArc = versImage;
-    cairo_matrix_invert(&versArc);
-    const int cote = cairo_image_surface_get_width(lueur);
-    const int pasLueur = cairo_image_surface_get_stride(lueur);
-    const unsigned char* dl = cairo_image_surface_get_data(lueur);
-    const unsigned char* dc = cairo_image_surface_get_data(couverture);
-    const int pasCouverture = cairo_image_surface_get_stride(couverture);
-    unsigned char* di = cairo_image_surface_get_data(image);
-    const int pasImage = cairo_image_surface_get_stride(image);
-    // Les 256 pixels de la lueur : c1 à 0,9 fois l'alpha flouté.
-    uint32_t teinteLueur[256];
+    TravailArc w{lueur, resolution, rayonLueur, versImage, cairo_image_surface_get_data(couverture),
+                 cairo_image_surface_get_stride(couverture), cairo_image_surface_get_data(image),
+                 cairo_image_surface_get_stride(image), pixels->l, c0, c1, {}};
+    cairo_matrix_invert(&w.versArc);
     for (int v = 0; v < 256; ++v) {
         const double a = 0.9 * v / 255;
-        teinteLueur[v] = pixel(a, c1.r * a, c1.g * a, c1.b * a);
+        w.teinteLueur[v] = pixel(a, c1.r * a, c1.g * a, c1.b * a);
     }
-    // Point de la lueur (16.16, centre des pixels) pour le centre du pixel (x, y) d'une ligne.
-    const double r = resolution, demi = cote / 2.0 - 0.5;
-    const double ux = versArc.xx * r, vx = versArc.yx * r;
-    constexpr double un = 65536;
-    // Hors de la couronne de la lueur (rayons 44 à 90) et du demi-plan qui contient l'arc
-    // (0 à 130°, lueur comprise : moins de 91° de 65°), tout est transparent : chaque ligne n'est
-    // calculée que sur ces intervalles, le reste est mis à zéro.
-    const double nx = std::cos(65 * pi / 180), ny = std::sin(65 * pi / 180);
-    const double rayonVide = 44;
-    const double ax = versArc.xx, ay = versArc.yx;  // pas d'un pixel le long d'une ligne, en points
-    // Les x (en pixels) où |P0 + x·pas| ≤ rayon ; faux si aucun.
-    auto disque = [&](double p0x, double p0y, double rayon, double& x1, double& x2) {
-        const double a = ax * ax + ay * ay, b = 2 * (p0x * ax + p0y * ay), c = p0x * p0x + p0y * p0y - rayon * rayon;
-        const double delta = b * b - 4 * a * c;
-        if (a <= 0 || delta <= 0) return false;
-        x1 = (-b - std::sqrt(delta)) / (2 * a);
-        x2 = (-b + std::sqrt(delta)) / (2 * a);
-        return true;
-    };
-    for (int y = 0; y < pixels->h; ++y) {
-        double lx = 0.5, ly = y + 0.5;
-        cairo_matrix_transform_point(&versArc, &lx, &ly);
-        auto* ligne = reinterpret_cast<uint32_t*>(di + static_cast<ptrdiff_t>(y) * pasImage);
-        const unsigned char* cv = dc + static_cast<ptrdiff_t>(y) * pasCouverture;
-        std::fill(ligne, ligne + pixels->l, 0u);
-        double x1, x2;
-        if (!disque(lx, ly, rayonLueur, x1, x2)) continue;
-        // Demi-plan P·n ≥ −2.
-        const double pente = ax * nx + ay * ny, base = lx * nx + ly * ny + 2;
-        if (std::fabs(pente) < 1e-12) {
-            if (base < 0) continue;
-        } else if (pente > 0) x1 = std::max(x1, -base / pente);
-        else x2 = std::min(x2, -base / pente);
-        const int debut = std::max(0, static_cast<int>(std::floor(x1)) - 1);
-        const int fin = std::min(pixels->l, static_cast<int>(std::ceil(x2)) + 2);
-        double v1, v2;
-        int videDebut = fin, videFin = fin;
-        if (disque(lx, ly, rayonVide, v1, v2)) {
-            videDebut = std::clamp(static_cast<int>(std::ceil(v1)) + 1, debut, fin);
-            videFin = std::clamp(static_cast<int>(std::floor(v2)) - 1, videDebut, fin);
-        }
-        for (const auto& [de, a] : {std::pair{debut, videDebut}, std::pair{videFin, fin}}) {
-            if (de >= a) continue;
-            double qx = de + 0.5, qy = y + 0.5;
-            cairo_matrix_transform_point(&versArc, &qx, &qy);
-            auto u = static_cast<int64_t>((qx * r + demi) * un), v = static_cast<int64_t>((qy * r + demi) * un);
-            const auto du = static_cast<int64_t>(ux * un), dv = static_cast<int64_t>(vx * un);
-            for (int x = de; x < a; ++x, u += du, v += dv) {
-                const int64_t iu = u >> 16, iv = v >> 16;
-                int g = 0;
-                if (iu >= 0 && iv >= 0 && iu < cote - 1 && iv < cote - 1) {
-                    const unsigned char* p = dl + iv * pasLueur + iu;
-                    const int fu = static_cast<int>((u >> 8) & 0xff), fv = static_cast<int>((v >> 8) & 0xff);
-                    const int haut = p[0] * (256 - fu) + p[1] * fu, bas = p[pasLueur] * (256 - fu) + p[pasLueur + 1] * fu;
-                    g = (haut * (256 - fv) + bas * fv + (1 << 15)) >> 16;
-                }
-                if (cv[x] == 0) {
-                    ligne[x] = teinteLueur[g];
-                    continue;
-                }
-                // Le trait : dégradé angulaire de 0 à 130° (sens horaire depuis 3 heures), borné.
-                double px = x + 0.5, py = y + 0.5;
-                cairo_matrix_transform_point(&versArc, &px, &py);
-                const double pos = std::clamp(std::atan2(py, px) * 180 / pi / 130, 0.0, 1.0);
-                const Couleur couleur = pos <= 0.5 ? c0 : Couleurs::melange(c0, c1, (pos - 0.5) / 0.5);
-                const double aTrait = cv[x] / 255.0 * (pos <= 0.5 ? pos / 0.5 : 1.0);
-                const double aLueur = 0.9 * g / 255, reste = 1 - aTrait;
-                ligne[x] = pixel(aTrait + aLueur * reste, couleur.r * aTrait + c1.r * aLueur * reste,
-                                 couleur.g * aTrait + c1.g * aLueur * reste, couleur.b * aTrait + c1.b * aLueur * reste);
-            }
-        }
-    }
+    for (int y = 0; y < pixels->h; ++y) composerLaLigne(w, y);
     cairo_surface_mark_dirty(image);
 
     cairo_identity_matrix(cr);
@@ -328,6 +349,31 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
     if (opacite >= 0.999) cairo_paint(cr);
     else cairo_paint_with_alpha(cr, opacite);
     cairo_restore(cr);
+}
+
+// La lueur de l'arc, gardée : le trait en dégradé angulaire flouté une fois dans le repère de
+// l'arc, un pixel par point au plus. Rend sa résolution.
+double Orbe::preparerLueurArc(cairo_t* cr, Couleur c0, Couleur c1) const
+{
+    const Arret arrets[3] = {{0, c0, 0}, {0.5, c0, 1}, {1, c1, 1}};
+    const double resolution = resolutionLocale(cr) > 1.5 ? 1 : resolutionLocale(cr);  // un pixel par point suffit
+    caches_->lueurArc.preparer(rayonLueurArc, resolution, CAIRO_FORMAT_A8, {}, [&](cairo_t* c) {
+        sourceMotif(c, degradeAngulaire(0, 0, 62, 71, 0, 130, arrets));
+        tracerArc(c);
+        cairo_stroke(c);
+    }, [&](cairo_surface_t* image) { flouter(image, sigmaLueurArc * resolution); });
+    return resolution;
+}
+
+// La couverture du trait net, rendue par Cairo dans l'image A8 (effacée) sous `versImage`.
+void Orbe::couvrirArc(cairo_surface_t* couverture, const cairo_matrix_t& versImage)
+{
+    cairo_t* c = cairo_create(couverture);
+    cairo_set_matrix(c, &versImage);
+    tracerArc(c);
+    cairo_stroke(c);
+    cairo_destroy(c);
+    cairo_surface_flush(couverture);
 }
 
 // Le halo : un disque de 112 points en dégradé radial (c0 à 0,48 au rayon 34, c1 à 0,14 au rayon

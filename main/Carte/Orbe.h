@@ -68,6 +68,10 @@ private:
     void dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const;
     void dessinerBande(cairo_t* cr, double cx, double cy, double y) const;
     void dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur c0, Couleur c1, double opacite) const;
+    double preparerLueurArc(cairo_t* cr, Couleur c0, Couleur c1) const;
+    static void couvrirArc(cairo_surface_t* couverture, const cairo_matrix_t& versImage);
+    // La lueur de l'arc : écart type du flou, et rayon qui la contient (anneau de 71 + 3 σ).
+    static constexpr double sigmaLueurArc = 6, rayonLueurArc = 71 + 3 * sigmaLueurArc + 1;
 
     bool apercu_;
     double naissance_;

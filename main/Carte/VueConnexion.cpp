@@ -2,6 +2,7 @@
 
 #include "Carte/BoutonVerre.h"
 #include "Carte/Calque.h"
+#include "Carte/Central.h"
 #include "Carte/Fond.h"
 #include "Carte/FluxOuverture.h"
 #include "Carte/Images.h"
@@ -25,14 +26,10 @@ constexpr double bascule = 0.28;      // orbe ↔ champ
 constexpr double fonduTitre = 0.2;
 constexpr double fonduPrenom = 0.5;
 constexpr double sortie = 0.24;       // départ de la carte
-constexpr double hauteurVide = 40;
-constexpr double espaceBoutons = 10;
-constexpr double espacePied = 26;
 
 const Police policeSalut{32, 700, true};
 const Police policeTitre{17, 600, false};
 const Police policeIndice{13, 400, false};
-const Police policePied{13, 500, false};
 const Police policeLogo{18, 800, true};
 
 // Un texte gardé en image tant que ni lui, ni son cadre, ni son style ne changent (le style qui
@@ -69,98 +66,6 @@ int heureLocale()
 }
 }  // namespace
 
-Disposition disposer(double hauteurLogo, double hauteurSalut)
-{
-    constexpr double hautLogo = 30, hautSalut = 22, cote = 28, hautCentre = Orbe::cote, basBas = 26;
-    Disposition d;
-    const double fixe = hautLogo + hauteurLogo + hautSalut + hauteurSalut + hautCentre + VueConnexion::hauteurTextes
-                        + VueConnexion::hauteurBas + basBas;
-    d.espace = std::max(0.0, (VueConnexion::hauteur - fixe) / 2);
-    const double l = VueConnexion::largeur;
-    double y = hautLogo;
-    d.logo = {0, y, l, hauteurLogo};
-    y += hauteurLogo + hautSalut;
-    d.salut = {cote, y, l - 2 * cote, hauteurSalut};
-    y += hauteurSalut + d.espace;
-    d.centre = {0, y, l, hautCentre};
-    y += hautCentre;
-    d.textes = {cote, y, l - 2 * cote, VueConnexion::hauteurTextes};
-    d.titre = {cote, y, l - 2 * cote, 22};
-    d.indice = {cote, y + 22 + 4, l - 2 * cote, 17};
-    y += VueConnexion::hauteurTextes + d.espace;
-    d.bas = {(l - VueConnexion::largeurCommande) / 2, y, VueConnexion::largeurCommande, VueConnexion::hauteurBas};
-    return d;
-}
-
-double hauteurRangee(const ModeleCarte& m)
-{
-    using Cas = Etat::Cas;
-    switch (m.etat.cas) {
-    case Cas::saisie: return m.biometrie ? BoutonVerre::hauteur() : hauteurVide;
-    case Cas::code:
-    case Cas::echec:
-    case Cas::attente: return BoutonVerre::hauteur();
-    default: return hauteurVide;
-    }
-}
-
-std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
-{
-    using Cas = Etat::Cas;
-    std::vector<Bouton> liste;
-    if (m.etat.est(Cas::ouverture)) return liste;
-    const double hr = hauteurRangee(m);
-    const double hp = hauteurLigne(policePied);
-    const double y0 = bas.y + bas.h - (hr + espaceBoutons + hp);
-    const Rect rangee{bas.x, y0, bas.l, hr};
-    const bool verre = !m.apercu;
-    switch (m.etat.cas) {
-    case Cas::saisie:
-        if (m.biometrie) liste.push_back(Bouton::verreB("Revenir à l'empreinte", Action::reessayer, false, verre, rangee));
-        break;
-    case Cas::code: {
-        const bool pret = m.chiffres.size() == static_cast<size_t>(Connexion::longueurCode);
-        Bouton b = Bouton::verreB("Enrôler ce poste", Action::soumettreCode, true, verre, rangee);
-        b.opacite = pret ? 1 : 0.4;
-        b.actif = pret;
-        b.parDefaut = true;
-        liste.push_back(b);
-        break;
-    }
-    case Cas::echec: {
-        const double l = (rangee.l - espaceBoutons) / 2;
-        Bouton reessayer = Bouton::verreB("Réessayer", Action::reessayer, true, verre, {rangee.x, y0, l, hr});
-        reessayer.parDefaut = true;
-        liste.push_back(reessayer);
-        liste.push_back(Bouton::verreB("Mot de passe", Action::parMotDePasse, false, verre,
-                                       {rangee.x + l + espaceBoutons, y0, l, hr}));
-        break;
-    }
-    case Cas::attente:
-        liste.push_back(Bouton::verreB("Utiliser le mot de passe", Action::parMotDePasse, false, verre, rangee));
-        break;
-    default: break;
-    }
-
-    // Pied : boutons de texte, centrés, espacés de 26.
-    std::vector<Bouton> pied;
-    if (m.etat.est(Cas::code)) pied.push_back(Bouton::texte("J'ai un mot de passe", Action::versPage, 0.55, true));
-    pied.push_back(Bouton::texte("Annuler", Action::annuler, m.fini() ? 0.0 : 0.55, !m.fini()));
-    pied.back().annulation = true;
-    double total = espacePied * static_cast<double>(pied.size() - 1);
-    for (Bouton& b : pied) {
-        b.cadre.l = largeurTexte(b.etiquette, policePied);
-        total += b.cadre.l;
-    }
-    double x = bas.cx() - total / 2;
-    for (Bouton& b : pied) {
-        b.cadre = {x, y0 + hr + espaceBoutons, b.cadre.l, hp};
-        x += b.cadre.l + espacePied;
-        liste.push_back(b);
-    }
-    return liste;
-}
-
 // Les textes et la rangée du bas, gardés en image d'une image de la carte à l'autre.
 struct VueConnexion::Images {
     Calque logo, salut, ancienSalut, titres[2], indices[2], bas;
@@ -169,25 +74,6 @@ struct VueConnexion::Images {
     explicit Images(bool anime) : flux(anime) {}
     Calque formeCoins[4]{Calque(CAIRO_FORMAT_A8), Calque(CAIRO_FORMAT_A8), Calque(CAIRO_FORMAT_A8),
                          Calque(CAIRO_FORMAT_A8)};
-};
-
-struct VueConnexion::Central {
-    Element genre;
-    std::unique_ptr<Orbe> orbe;
-    std::unique_ptr<ZoneMotDePasse> motDePasse;
-    std::unique_ptr<ZoneCode> code;
-    Anime presence{1};
-    bool part = false;
-    ModeleCarte dernier;
-
-    Central(const ModeleCarte& m, double t) : genre(element(m.etat)), dernier(m)
-    {
-        switch (genre) {
-        case Element::orbe: orbe = std::make_unique<Orbe>(m, t); break;
-        case Element::motDePasse: motDePasse = std::make_unique<ZoneMotDePasse>(m, t); break;
-        case Element::code: code = std::make_unique<ZoneCode>(m, t); break;
-        }
-    }
 };
 
 VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
@@ -495,105 +381,6 @@ void VueConnexion::dessinerBas(cairo_t* cr, double t, double date)
             }
         }
     }, 1 - p);
-}
-
-void VueConnexion::agir(Action action)
-{
-    switch (action) {
-    case Action::reessayer: modele_->reessayer(); break;
-    case Action::parMotDePasse: modele_->parMotDePasse(); break;
-    case Action::soumettreCode: modele_->soumettreCode(); break;
-    case Action::versPage: modele_->versPage(); break;
-    case Action::annuler: modele_->annuler("bouton Annuler ou touche Échap"); break;
-    }
-}
-
-void VueConnexion::presser(double x, double y, double t)
-{
-    suivre(t);
-    for (const Bouton& b : boutons(vu_, disposition_.bas)) {
-        if (b.actif && b.cadre.contient(x - marge, y - marge)) {
-            presse_ = b.action;
-            appui_ = Anime(0);
-            appui_.viser(1, t, Animation::avec(Courbe::sortie, 0.12));
-            return;
-        }
-    }
-}
-
-void VueConnexion::relacher(double x, double y, double t)
-{
-    suivre(t);
-    const std::optional<Action> presse = std::exchange(presse_, std::nullopt);
-    appui_.viser(0, t, Animation::avec(Courbe::sortie, 0.12));
-    const double fx = x - marge, fy = y - marge;
-    if (presse) {
-        for (const Bouton& b : boutons(vu_, disposition_.bas))
-            if (b.action == *presse && b.actif && b.cadre.contient(fx, fy)) agir(b.action);
-        return;
-    }
-    Central& c = *centraux_.back();
-    if (c.motDePasse) {
-        const Rect cadre = Rect::centre(disposition_.centre.cx(), disposition_.centre.cy(), ZoneMotDePasse::largeur,
-                                        ZoneMotDePasse::hauteur);
-        if (ZoneMotDePasse::fleche(cadre).contient(fx, fy) && c.motDePasse->flecheActive(vu_))
-            soumettreMotDePasse(*c.motDePasse);
-    }
-}
-
-void VueConnexion::entree(double t)
-{
-    suivre(t);
-    Central& c = *centraux_.back();
-    // Le champ qui a le focus reçoit Entrée ; sinon l'action par défaut de la rangée.
-    if (c.motDePasse && vu_.etat.est(Etat::Cas::saisie)) {
-        soumettreMotDePasse(*c.motDePasse);
-        return;
-    }
-    if (c.code && vu_.etat.est(Etat::Cas::code)) {
-        modele_->soumettreCode();
-        return;
-    }
-    for (const Bouton& b : boutons(vu_, disposition_.bas))
-        if (b.parDefaut && b.actif) {
-            agir(b.action);
-            return;
-        }
-}
-
-void VueConnexion::echap(double t)
-{
-    suivre(t);
-    for (const Bouton& b : boutons(vu_, disposition_.bas))
-        if (b.annulation && b.actif) agir(b.action);
-}
-
-// Le modèle copie le texte dans son propre tampon secret pour la vérification ; le champ
-// efface aussitôt le sien.
-void VueConnexion::soumettreMotDePasse(ZoneMotDePasse& zone)
-{
-    modele_->valider(zone.saisie());
-    zone.apresSoumission(modele_->etat().est(Etat::Cas::verification));
-}
-
-void VueConnexion::taper(std::string_view texte, double t)
-{
-    suivre(t);
-    Central& c = *centraux_.back();
-    if (c.motDePasse) c.motDePasse->taper(texte, vu_, t);
-    else if (c.code && vu_.etat.est(Etat::Cas::code)) modele_->chiffres = modele_->chiffres() + std::string(texte);
-}
-
-void VueConnexion::effacer(double t)
-{
-    suivre(t);
-    Central& c = *centraux_.back();
-    if (c.motDePasse) c.motDePasse->effacerDernier(vu_, t);
-    else if (c.code && vu_.etat.est(Etat::Cas::code) && !modele_->chiffres().empty()) {
-        std::string chiffres = modele_->chiffres();
-        chiffres.pop_back();
-        modele_->chiffres = chiffres;
-    }
 }
 
 void VueConnexion::oublierImages()

@@ -2,7 +2,7 @@
 
 #include "Carte/Glyphes.h"
 #include "Carte/Texte.h"
-#include "main/Processus.h"
+#include "Socle/Processus.h"
 
 #include <algorithm>
 

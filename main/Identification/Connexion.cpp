@@ -1,6 +1,6 @@
 #include "Identification/Connexion.h"
 
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 #include "Plateforme/Application.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/CentreAvis.h"
@@ -8,7 +8,6 @@
 #include "Plateforme/Sons.h"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace {
 constexpr double delaiReussite = 1.25;
@@ -50,7 +49,7 @@ Connexion::Abonnement Connexion::observer(Observateurs::Observateur observateur)
 
 double Connexion::lireDelaiArmement(const char* valeur)
 {
-    constexpr double parDefaut = 0.6;
+    constexpr double parDefaut = delaiArmementParDefaut;
     if (!valeur) return parDefaut;
     std::string_view texte(valeur);
     if (texte.size() > 1 && texte.front() == '+' && texte[1] != '-') texte.remove_prefix(1);
@@ -58,12 +57,6 @@ double Connexion::lireDelaiArmement(const char* valeur)
     const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), resultat);
     if (texte.empty() || erreur != std::errc() || fin != texte.data() + texte.size()) return parDefaut;
     return resultat;
-}
-
-double Connexion::delaiArmement()
-{
-    static const double delai = lireDelaiArmement(std::getenv("PAVOIX_DELAI"));
-    return delai;
 }
 
 // Un délai non annulable qui tient le modèle faiblement.
@@ -127,7 +120,7 @@ void Connexion::demarrer()
     if (rideau) {
         etat.ecrire(Etat::ouverture());
         noter("rideau ouvert");
-        services_.avis.observer(avisFermer, [faible] {
+        services_.avis.observer(NomsAvis::avisFermer, [faible] {
             noter("rideau refermé par Ormiane");
             if (auto modele = faible.lock()) modele->terminer(true, "");
         });
@@ -141,15 +134,15 @@ void Connexion::demarrer()
     if (enrolement) {
         noter("carte d'enrôlement ouverte");
         demanderCode();
-        if (const char* automatique = std::getenv("PAVOIX_CODE")) {
-            std::string valeur = automatique;
+        if (services_.codeAutomatique) {
+            std::string valeur = *services_.codeAutomatique;
             apres(delaiSaisieAuto, [valeur](Connexion& m) { m.chiffres.ecrire(valeur); });
             apres(delaiSoumissionAuto, [](Connexion& m) { m.soumettreCode(); });
         }
     } else if (biometrie()) {
         noter("fenêtre ouverte, Touch ID disponible");
         etat.ecrire(Etat::attente());
-        apres(delaiArmement(), [generation = generation_](Connexion& m) {
+        apres(services_.delaiArmement, [generation = generation_](Connexion& m) {
             if (m.generation_ == generation) m.armer(0);
         });
     } else {
@@ -361,13 +354,13 @@ void Connexion::filtrerChiffres(const std::string& avant)
     const std::string& range = chiffres();
     std::string filtre;
     for (const char c : range)
-        if (c >= '0' && c <= '9' && filtre.size() < static_cast<size_t>(longueurCode)) filtre.push_back(c);
+        if (c >= '0' && c <= '9' && filtre.size() < static_cast<size_t>(NomsAvis::longueurCode)) filtre.push_back(c);
     if (filtre != range) {
         chiffres.ecrire(std::move(filtre));  // repasse ici, avec le texte brut comme texte d'avant
         return;
     }
     // Chiffres ASCII seuls : la taille en octets est celle en caractères.
-    if (range.size() == static_cast<size_t>(longueurCode) && avant.size() != static_cast<size_t>(longueurCode))
+    if (range.size() == static_cast<size_t>(NomsAvis::longueurCode) && avant.size() != static_cast<size_t>(NomsAvis::longueurCode))
         noter("six chiffres saisis");
 }
 
@@ -375,7 +368,7 @@ void Connexion::soumettreCode()
 {
     if (termine_) return;
     if (!etat().est(Etat::Cas::code)) return;
-    if (chiffres().size() != static_cast<size_t>(longueurCode)) return;
+    if (chiffres().size() != static_cast<size_t>(NomsAvis::longueurCode)) return;
     auto garde = shared_from_this();
     const std::string code = chiffres();
     noter("code saisi");

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "Identification/Etat.h"
-#include "Identification/NomsAvis.h"
+#include "Socle/NomsAvis.h"
 #include "Identification/Observable.h"
 #include "Plateforme/ContexteAuth.h"
 
@@ -29,7 +29,11 @@ class CentreAvis;
 class Session;
 class Sons;
 
-// Les services du système dont le modèle a besoin ; ils vivent plus longtemps que lui.
+inline constexpr double delaiArmementParDefaut = 0.6;
+
+// Les services du système dont le modèle a besoin ; ils vivent plus longtemps que lui. Les
+// entrées d'essai viennent de l'environnement, lu une fois par main() (PAVOIX_DELAI passé
+// par Connexion::lireDelaiArmement, PAVOIX_CODE tel quel).
 struct ServicesConnexion {
     Boucle& boucle;
     CentreAvis& avis;
@@ -37,9 +41,11 @@ struct ServicesConnexion {
     Session& session;
     Sons& sons;
     std::function<std::unique_ptr<ContexteAuth>()> nouveauContexte;
+    double delaiArmement = delaiArmementParDefaut;  // avant la première lecture d'empreinte
+    std::optional<std::string> codeAutomatique{};   // tapé puis soumis seul à l'enrôlement
 };
 
-class Connexion : public NomsAvis, public std::enable_shared_from_this<Connexion> {
+class Connexion : public std::enable_shared_from_this<Connexion> {
     struct Cle {};
 
 public:
@@ -87,6 +93,7 @@ public:
     std::function<void()> surReussite;                                   // au moment du succès
     std::function<void(bool ok, const std::string& cause)> surFin;       // une fois : "", "annule", "refuse"
     // Posés par l'orchestration du lancement.
+    bool gardeLaMain = false;  // reprendre le premier plan perdu pendant l'attente du doigt ou du code
     std::function<void(const std::string& chiffres)> surCode;            // un code de six chiffres soumis
     std::function<void()> surPage;                                       // la page de connexion demandée
 
@@ -119,7 +126,6 @@ private:
     void versMotDePasse();
     void filtrerChiffres(const std::string& avant);
     void apres(double secondes, std::function<void(Connexion&)> action);
-    static double delaiArmement();
 
     ServicesConnexion services_;
     int essaisRestants_ = 5;

@@ -1,7 +1,7 @@
 #include "Lancement/FileMaker.h"
 
-#include "main/Journal.h"
-#include "main/Versions.h"
+#include "Socle/Journal.h"
+#include "Socle/Versions.h"
 
 #ifndef PAVOIX_HOTE_ORMIANE
 #error "PAVOIX_HOTE_ORMIANE : l'hôte du serveur d'Ormiane se fixe à la construction"

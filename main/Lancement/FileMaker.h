@@ -1,7 +1,7 @@
 // FileMaker : trouver la copie la plus récente, savoir si elle tourne et a fini de démarrer,
 // la démarrer cachée, y ouvrir la solution, lui demander de quitter, l'amener devant.
 //
-// Chaque opération reçoit l'application (Plateforme::courante().fileMaker() dans le
+// Chaque opération reçoit l'application (plateforme.fileMaker() dans le
 // lanceur, un faux dans les tests) et ne garde aucun état.
 //
 // - choisirFileMaker(fm) : la copie la plus récente, rien sans copie installée. La première

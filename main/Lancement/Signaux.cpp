@@ -1,22 +1,15 @@
 #include "Lancement/Signaux.h"
 
-#include "Identification/NomsAvis.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/CentreAvis.h"
-#include "Plateforme/Plateforme.h"
+#include "Plateforme/Reglages.h"
+#include "Socle/Journal.h"
+#include "Socle/NomsAvis.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Journal.h"
-#include "main/Reglages.h"
 
 #include <string_view>
 
 namespace Signaux {
-
-Contexte Contexte::courants()
-{
-    auto& plateforme = Plateforme::courante();
-    return {plateforme.avis(), plateforme.boucle()};
-}
 
 void diffuser(Contexte& c, const std::string& nom, double pause)
 {
@@ -25,12 +18,6 @@ void diffuser(Contexte& c, const std::string& nom, double pause)
 }
 
 void prevenir(Contexte& c, const std::string& nom) { diffuser(c, nom, pausePrevenir); }
-
-void prevenir(const std::string& nom)
-{
-    auto c = Contexte::courants();
-    prevenir(c, nom);
-}
 
 namespace {
 // Le prénom n'est écrit que s'il reste au verbe le temps de l'écrire (le verrou des

@@ -1,12 +1,14 @@
 // Signaux entre le lanceur et la solution : poster un avis puis laisser tourner la boucle
 // un court instant avant de répondre, et la logique des verbes qui existent pour poster.
 //
-// - prevenir(nom) : poste le nom et rend la main après pausePrevenir (0,12 s) de boucle.
+// - prevenir(c, nom) : poste le nom et rend la main après pausePrevenir (0,12 s) de boucle.
 // - diffuser(nom, pause) : le même envoi avec sa propre pause (prouver 0,1 s, fermer 0,15 s).
 // - enroler, code, codeRefuse, fermer : ce que font les verbes, réponse comprise ; le verbe
 //   n'a plus qu'à répondre. Le travail du trousseau d'un verbe tient dans une séance de
 //   Trousseau::tempsVerbe. enroler crée le jeton, puis retient le prénom.
 #pragma once
+
+#include "Socle/Processus.h"
 
 #include <optional>
 #include <string>
@@ -24,21 +26,14 @@ inline constexpr double pauseFermer = 0.15;
 // plus) : enroler et prouver ne l'entament que s'il leur reste ce temps.
 inline constexpr double tempsPrenom = 1.2;
 
-struct Reponse {
-    std::string texte;
-    bool succes;
-};
-
-// Les services dont les signaux ont besoin ; courants() prend ceux de la plateforme.
+// Les services dont les signaux ont besoin.
 struct Contexte {
     CentreAvis& avis;
     Boucle& boucle;
-    static Contexte courants();
 };
 
 void diffuser(Contexte& c, const std::string& nom, double pause);
 void prevenir(Contexte& c, const std::string& nom);
-void prevenir(const std::string& nom);
 
 Reponse enroler(Contexte& c, Trousseau& trousseau, Preferences& preferences, const std::optional<std::string>& prenom);
 Reponse code(Contexte& c, Trousseau& trousseau);

@@ -1,8 +1,7 @@
 #include "MiseAJour/MiseAJour.h"
 
 #include "Plateforme/InfoPaquet.h"
-#include "Plateforme/Plateforme.h"
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 
 std::string texteVersion(const ElementMiseAJour& element)
 {
@@ -10,15 +9,6 @@ std::string texteVersion(const ElementMiseAJour& element)
 }
 
 MiseAJour::MiseAJour(CadreMiseAJour& cadre, const InfoPaquet& info) : cadre_(cadre), info_(info) {}
-
-MiseAJour& MiseAJour::partagee()
-{
-    auto& plateforme = Plateforme::courante();
-    static MiseAJour instance(plateforme.cadreMiseAJour(), plateforme.infoPaquet());
-    return instance;
-}
-
-std::string MiseAJour::version() { return version(Plateforme::courante().infoPaquet()); }
 
 std::string MiseAJour::version(const InfoPaquet& info)
 {

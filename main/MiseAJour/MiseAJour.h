@@ -1,12 +1,11 @@
 // MiseAJour : le contrôleur de la vérification de mise à jour, délégué du cadre.
 //
-// - partagee() : l'instance unique du processus, créée au premier usage sur la plateforme.
 // - verifier() : démarre le cadre s'il ne l'est pas encore et lui demande une vérification
 //   de fond ; n'agit qu'une fois par processus (tant que le contrôleur existe). Rend la main
 //   aussitôt ; l'issue arrive par surFin.
 // - surFin : reçoit l'issue : "a-jour", "prete " + version, "erreur flux-absent",
 //   "erreur demarrage" ou "erreur " + description.
-// - version() : version courte + " (" + build + ")", "?" pour ce qui manque.
+// - version(info) : version courte + " (" + build + ")", "?" pour ce qui manque.
 #pragma once
 
 #include "Plateforme/CadreMiseAJour.h"
@@ -21,8 +20,6 @@ class MiseAJour final : public DelegueMiseAJour {
 public:
     MiseAJour(CadreMiseAJour& cadre, const InfoPaquet& info);
 
-    static MiseAJour& partagee();
-    static std::string version();
     static std::string version(const InfoPaquet& info);
 
     std::function<void(const std::string&)> surFin;

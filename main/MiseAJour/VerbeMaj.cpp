@@ -5,7 +5,7 @@
 
 namespace VerbeMaj {
 
-std::pair<std::string, bool> reponseMaj(const std::string& issue)
+Reponse reponseMaj(const std::string& issue)
 {
     const std::string prefixe = "erreur";
     if (issue.compare(0, prefixe.size(), prefixe) == 0)
@@ -17,8 +17,8 @@ void demarrerMaj(MiseAJour& miseAJour, Boucle& boucle, Repondeur repondre)
 {
     // Pas d'icône ni de menu à retirer ici : le verbe n'ouvre aucune fenêtre.
     miseAJour.surFin = [&boucle, repondre](const std::string& issue) {
-        const auto [reponse, succes] = reponseMaj(issue);
-        boucle.apres(delaiReponse, [repondre, reponse, succes] { repondre(reponse, succes); });
+        const Reponse reponse = reponseMaj(issue);
+        boucle.apres(delaiReponse, [repondre, reponse] { repondre(reponse.texte, reponse.succes); });
     };
     boucle.apres(delaiMaximal, [repondre] { repondre("ERREUR delai", false); });
     miseAJour.verifier();

@@ -7,9 +7,10 @@
 //   processus, la première réponse met fin à tout.
 #pragma once
 
+#include "Socle/Processus.h"
+
 #include <functional>
 #include <string>
-#include <utility>
 
 class Boucle;
 class MiseAJour;
@@ -20,6 +21,6 @@ inline constexpr double delaiReponse = 0.5;
 
 using Repondeur = std::function<void(const std::string& reponse, bool succes)>;
 
-std::pair<std::string, bool> reponseMaj(const std::string& issue);
+Reponse reponseMaj(const std::string& issue);
 void demarrerMaj(MiseAJour& miseAJour, Boucle& boucle, Repondeur repondre);
 }  // namespace VerbeMaj

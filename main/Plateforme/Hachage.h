@@ -7,4 +7,8 @@
 #include <string>
 #include <string_view>
 
-std::string sha256Hex(std::string_view octets);
+class Hachage {
+public:
+    virtual ~Hachage() = default;
+    virtual std::string sha256Hex(std::string_view octets) = 0;
+};

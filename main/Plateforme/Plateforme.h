@@ -1,8 +1,8 @@
 // Plateforme : l'objet qui remet à la logique les services du système.
 //
-// main() installe l'implantation Linux ; les tests unitaires en installent une de faux.
-// Chaque service est créé à la première demande : un verbe qui répond vite ne paie que
-// ce qu'il utilise.
+// main() crée l'implantation Linux et la passe aux verbes, qui remettent à la logique les
+// seuls services dont elle a besoin ; les tests passent des faux. Chaque service est créé à
+// la première demande : un verbe qui répond vite ne paie que ce qu'il utilise.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,8 @@ class InfoPaquet;
 class CadreMiseAJour;
 class ServicesTrousseau;
 class CentreAvis;
+class Hasard;
+class Hachage;
 
 class Plateforme {
 public:
@@ -30,8 +32,6 @@ public:
     virtual CadreMiseAJour& cadreMiseAJour() = 0;
     virtual ServicesTrousseau& trousseau() = 0;
     virtual CentreAvis& avis() = 0;
-
-    // La plateforme du processus ; installer() la remplace (ne prend pas possession).
-    static Plateforme& courante();
-    static void installer(Plateforme* plateforme);
+    virtual Hasard& hasard() = 0;
+    virtual Hachage& hachage() = 0;
 };

@@ -8,7 +8,7 @@
 //   processus le garde verrouillé au-delà d'une attente bornée (l'implantation le note au
 //   journal) : jamais d'attente sans fin.
 // Les lectures typées (nombre, booléen) suivent les règles des valeurs par défaut : voir
-// main/main/Reglages.h.
+// Plateforme/Reglages.h.
 #pragma once
 
 #include <optional>

@@ -1,9 +1,7 @@
 #include "Trousseau/Trousseau.h"
 
-#include "Plateforme/Hasard.h"
-#include "Plateforme/Plateforme.h"
-#include "main/Constantes.h"
-#include "main/Journal.h"
+#include "Socle/Constantes.h"
+#include "Socle/Journal.h"
 
 #include <chrono>
 
@@ -15,14 +13,12 @@ double secondesDepuis1970()
 }
 }  // namespace
 
-Trousseau::Trousseau(ServicesTrousseau& services, Hasard hasard, Horloge horloge)
+Trousseau::Trousseau(ServicesTrousseau& services, Hasard& hasard, Horloge horloge)
     : services_(services),
-      hasard_(hasard ? std::move(hasard) : Hasard(octetsAleatoires)),
+      hasard_(hasard),
       horloge_(horloge ? std::move(horloge) : Horloge(secondesDepuis1970))
 {
 }
-
-Trousseau Trousseau::courant() { return Trousseau(Plateforme::courante().trousseau()); }
 
 Requete Trousseau::requete(const std::string& compte)
 {

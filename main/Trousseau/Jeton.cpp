@@ -1,13 +1,14 @@
 #include "Trousseau/Trousseau.h"
 
-#include "main/Constantes.h"
+#include "Plateforme/Hasard.h"
+#include "Socle/Constantes.h"
 
 #include <array>
 
 std::optional<std::string> Trousseau::creerJeton()
 {
     std::array<unsigned char, 32> octets{};
-    if (!hasard_(octets.data(), octets.size())) return std::nullopt;
+    if (!hasard_.remplir(octets.data(), octets.size())) return std::nullopt;
     static constexpr char chiffres[] = "0123456789abcdef";
     std::string jeton;
     jeton.reserve(2 * octets.size());

@@ -1,7 +1,7 @@
 #include "Trousseau/Trousseau.h"
 
-#include "main/Constantes.h"
-#include "main/Options.h"
+#include "Socle/Constantes.h"
+#include "Socle/Options.h"
 
 #include <cmath>
 #include <string_view>

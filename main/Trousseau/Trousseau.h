@@ -32,6 +32,8 @@
 
 #include "Plateforme/ServicesTrousseau.h"
 
+class Hasard;
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -39,7 +41,6 @@
 
 class Trousseau {
 public:
-    using Hasard = std::function<bool(unsigned char*, std::size_t)>;
     using Horloge = std::function<double()>;  // secondes depuis 1970
 
     static constexpr const char* libelleJeton = "Ormiane — jeton de cet appareil";
@@ -66,10 +67,8 @@ public:
         bool echec = false;  // le trousseau n'a pu dire ni oui ni non (texte vide)
     };
 
-    explicit Trousseau(ServicesTrousseau& services, Hasard hasard = {}, Horloge horloge = {});
-
-    // Le trousseau de la plateforme courante, avec le hasard et l'horloge du système.
-    static Trousseau courant();
+    // Sans horloge : celle du système.
+    Trousseau(ServicesTrousseau& services, Hasard& hasard, Horloge horloge = {});
 
     static Requete requete(const std::string& compte);
     std::optional<std::string> lireTrousseau(const std::string& compte);
@@ -93,7 +92,7 @@ private:
     bool relireEffacement(const std::string& compte);
 
     ServicesTrousseau& services_;
-    Hasard hasard_;
+    Hasard& hasard_;
     Horloge horloge_;
 };
 

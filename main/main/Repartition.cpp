@@ -1,6 +1,6 @@
 #include "main/Verbes.h"
 
-#include <cstring>
+#include "Socle/Options.h"
 
 namespace {
 struct Entree {
@@ -18,10 +18,17 @@ constexpr Entree table[] = {
 };
 }  // namespace
 
-Verbe trouverVerbe(const char* nom)
+Verbe trouverVerbe(std::string_view nom)
 {
     for (const auto& entree : table) {
-        if (std::strcmp(entree.nom, nom) == 0) return entree.verbe;  // égalité exacte, casse comprise
+        if (entree.nom == nom) return entree.verbe;  // égalité exacte, casse comprise
     }
     return nullptr;
+}
+
+Reponse executer(const Options& options, Plateforme& plateforme)
+{
+    if (!options.verbe) return verbeLancer(options, plateforme);
+    if (const Verbe verbe = trouverVerbe(*options.verbe)) return verbe(options, plateforme);
+    return {"ERREUR commande", false};
 }

@@ -1,20 +1,18 @@
 // prouver : avec un ticket en attente, la réponse vient du ticket ; sans ticket, la carte
 // d'identification, qui n'existe pas encore dans cette version.
+#include "main/Verbes.h"
 #include "Lancement/Signaux.h"
 #include "Plateforme/Plateforme.h"
+#include "Socle/Journal.h"
+#include "Socle/Options.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Journal.h"
-#include "main/Options.h"
-#include "main/Processus.h"
-#include "main/Verbes.h"
 
-void verbeProuver()
+Reponse verbeProuver(const Options& options, Plateforme& plateforme)
 {
-    auto c = Signaux::Contexte::courants();
-    auto trousseau = Trousseau::courant();
-    if (const auto reponse = Signaux::prouverParTicket(c, trousseau, Plateforme::courante().preferences(),
-                                                       option("--prenom", options())))
-        repondre(reponse->texte, reponse->succes);
+    Signaux::Contexte c{plateforme.avis(), plateforme.boucle()};
+    Trousseau trousseau(plateforme.trousseau(), plateforme.hasard());
+    if (auto reponse = Signaux::prouverParTicket(c, trousseau, plateforme.preferences(), options.option("--prenom")))
+        return *reponse;
     noter("verbe « prouver » indisponible dans cette version");
-    repondre("ERREUR commande", false);
+    return {"ERREUR commande", false};
 }

@@ -1,26 +1,24 @@
 // Verbes dont le flux n'existe pas encore dans cette version : ils le disent au journal et
 // finissent en échec, sans réponse trompeuse.
-#include "main/Journal.h"
-#include "main/Processus.h"
 #include "main/Verbes.h"
+#include "Socle/Journal.h"
 
 #include <string>
 
 namespace {
-[[noreturn]] void indisponible(const char* verbe, bool sansReponse = false)
+Reponse indisponible(const char* verbe, bool sansReponse = false)
 {
     noter(std::string("verbe « ") + verbe + " » indisponible dans cette version");
-    if (sansReponse) terminer(1);
-    repondre("ERREUR commande", false);
+    if (sansReponse) return {"", false};
+    return {"ERREUR commande", false};
 }
 }  // namespace
 
 // --- Identification hors lancement
-void verbeEssai() { indisponible("essai"); }
+Reponse verbeEssai(const Options&, Plateforme&) { return indisponible("essai"); }
 
 // --- Identification hors lancement
-void verbeRideau() { indisponible("rideau", true); }
+Reponse verbeRideau(const Options&, Plateforme&) { return indisponible("rideau", true); }
 
 // --- Lancement
-void verbeLancer() { indisponible("lancer", true); }
-
+Reponse verbeLancer(const Options&, Plateforme&) { return indisponible("lancer", true); }

@@ -1,27 +1,25 @@
 // Les verbes qui ne demandent que la plateforme : etat et reglages.
-#include "main/Journal.h"
-#include "main/Processus.h"
-#include "main/Reglages.h"
 #include "main/Verbes.h"
 #include "Plateforme/ContexteAuth.h"
 #include "Plateforme/Plateforme.h"
+#include "Plateforme/Reglages.h"
 
 #include <string>
 
-void verbeEtat()
+Reponse verbeEtat(const Options&, Plateforme& plateforme)
 {
-    auto contexte = Plateforme::courante().nouveauContexte();
+    auto contexte = plateforme.nouveauContexte();
     int code = 0;
-    if (contexte->peutEvaluer(Politique::biometrie, code)) repondre("OK biometrie", true);
+    if (contexte->peutEvaluer(Politique::biometrie, code)) return {"OK biometrie", true};
     code = 0;
-    if (contexte->peutEvaluer(Politique::proprietaire, code)) repondre("OK code", true);
-    repondre("ERREUR indisponible " + std::to_string(code), false);
+    if (contexte->peutEvaluer(Politique::proprietaire, code)) return {"OK code", true};
+    return {"ERREUR indisponible " + std::to_string(code), false};
 }
 
-void verbeReglages()
+Reponse verbeReglages(const Options&, Plateforme& plateforme)
 {
-    auto& preferences = Plateforme::courante().preferences();
+    auto& preferences = plateforme.preferences();
     const std::string voile = Reglages::texteDouble(Reglages::voile(preferences));
     const bool prelancement = Reglages::prelancement(preferences);
-    repondre("OK voile=" + voile + " prelancement=" + (prelancement ? "true" : "false"), true);
+    return {"OK voile=" + voile + " prelancement=" + (prelancement ? "true" : "false"), true};
 }

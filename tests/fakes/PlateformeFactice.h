@@ -1,11 +1,12 @@
 // PlateformeFactice : une plateforme entièrement faite de faux, pour les tests unitaires qui
-// passent par Plateforme::courante(). Chaque service est un membre public que le test règle.
+// passent une plateforme entière. Chaque service est un membre public que le test règle.
 #pragma once
 
 #include "fakes/ApplicationFactice.h"
 #include "fakes/BoucleVirtuelle.h"
 #include "fakes/CadreMiseAJourFaux.h"
 #include "fakes/FauxContextes.h"
+#include "fakes/FauxHasard.h"
 #include "fakes/FauxServices.h"
 #include "fakes/InfoPaquetMemoire.h"
 #include "fakes/PreferencesMemoire.h"
@@ -24,6 +25,8 @@ public:
     CadreMiseAJour& cadreMiseAJour() override { return cadre_; }
     ServicesTrousseau& trousseau() override { return trousseau_; }
     CentreAvis& avis() override { return avis_; }
+    Hasard& hasard() override { return hasard_; }
+    Hachage& hachage() override { return hachage_; }
 
     BoucleVirtuelle boucle_;
     PreferencesMemoire preferences_;
@@ -34,4 +37,6 @@ public:
     CadreMiseAJourFaux cadre_;
     TrousseauMemoire trousseau_;
     FauxCentreAvis avis_{boucle_};
+    FauxHasard hasard_;
+    FauxHachage hachage_;
 };

@@ -13,7 +13,7 @@
 #include "Plateforme/Boucle.h"
 #include "Plateforme/CentreAvis.h"
 #include "Plateforme/linux/PlateformeLinux.h"
-#include "main/Options.h"
+#include "Socle/Options.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -30,7 +30,6 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2) return 2;
     static PlateformeLinux plateforme;
-    Plateforme::installer(&plateforme);
     auto& boucle = plateforme.boucle();
     auto& avis = plateforme.avis();
     const auto filPrincipal = std::this_thread::get_id();
@@ -55,7 +54,8 @@ int main(int argc, char** argv)
     }
     if (args[0] == "prevenir") {
         const double debut = boucle.maintenant();
-        Signaux::prevenir(args[1]);
+        Signaux::Contexte c{avis, boucle};
+        Signaux::prevenir(c, args[1]);
         std::printf("%.6f\n", boucle.maintenant() - debut);
         return 0;
     }

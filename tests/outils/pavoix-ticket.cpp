@@ -11,9 +11,10 @@
 //       ligne sur l'entrée standard pour le supprimer. Tous les preneurs lisent ainsi le
 //       ticket avant que le premier ne le supprime.
 // prendre écrit la charge et finit avec 0, ou n'écrit rien et finit avec 1.
+#include "Plateforme/linux/HasardSysteme.h"
 #include "Plateforme/linux/TrousseauSecret.h"
 #include "Trousseau/Trousseau.h"
-#include "main/Options.h"
+#include "Socle/Options.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
     TrousseauSecret secret;
     const auto present = [&](const char* cle) { return std::find(args.begin(), args.end(), cle) != args.end(); };
     SuppressionRetenue services(secret, present("--suppression"));
-    Trousseau trousseau(services, {}, horloge);
+    HasardSysteme hasard;
+    Trousseau trousseau(services, hasard, horloge);
 
     if (args[0] == "poser" && args.size() >= 2) {
         trousseau.poserTicket(args[1]);

@@ -1,7 +1,7 @@
 #include "MiseAJour/moteur/Archive.h"
 
 #include "MiseAJour/moteur/Texte.h"
-#include "main/ArbrePublication.h"
+#include "Socle/ArbrePublication.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,7 +1,7 @@
 #include "MiseAJour/moteur/Flux.h"
 
 #include "MiseAJour/moteur/Base64.h"
-#include "main/Versions.h"
+#include "Socle/Versions.h"
 
 #include <glib.h>
 

@@ -1,5 +1,5 @@
 // Les deux fonctions exportées du module : tout le reste y est caché.
-#include "MiseAJour/moteur/ModuleMaj.h"
+#include "Plateforme/ModuleMaj.h"
 #include "MiseAJour/moteur/Moteur.h"
 #include "MiseAJour/moteur/Texte.h"
 

@@ -2,7 +2,7 @@
 
 #include "MiseAJour/moteur/Archive.h"
 #include "MiseAJour/moteur/Base64.h"
-#include "MiseAJour/moteur/ModuleMaj.h"
+#include "Plateforme/ModuleMaj.h"
 #include "MiseAJour/moteur/Signature.h"
 #include "MiseAJour/moteur/Texte.h"
 #include "MiseAJour/moteur/Transfert.h"

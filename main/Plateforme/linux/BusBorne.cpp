@@ -1,70 +1,78 @@
 #include "Plateforme/linux/BusBorne.h"
 
-#include <gio/gio.h>
+#include <algorithm>
 
 namespace {
-// Ce qu'une opération annulée a encore pour rendre la main.
-constexpr int graceMs = 200;
+gboolean marquer(gpointer drapeau)
+{
+    *static_cast<bool*>(drapeau) = true;
+    return G_SOURCE_REMOVE;
+}
+}  // namespace
 
-struct Attente {
-    GAsyncResult* resultat = nullptr;
-    bool fini = false;
-};
+gint64 dansMs(int delaiMs) { return g_get_monotonic_time() + gint64(std::max(delaiMs, 0)) * 1000; }
 
-void termine(GObject*, GAsyncResult* resultat, gpointer donnees)
+AttenteBornee::AttenteBornee(gint64 echeance, GMainContext* contexte, int graceMs)
+    : contexte_(contexte ? g_main_context_ref(contexte) : g_main_context_new()),
+      annulation_(g_cancellable_new()),
+      echeance_(echeance),
+      graceUs_(gint64(std::max(graceMs, 0)) * 1000)
+{
+    g_main_context_push_thread_default(contexte_);
+}
+
+AttenteBornee::~AttenteBornee()
+{
+    g_main_context_pop_thread_default(contexte_);
+    g_object_unref(annulation_);
+    g_main_context_unref(contexte_);
+}
+
+int AttenteBornee::resteMs(gint64 limite) const
+{
+    const gint64 reste = ((limite ? limite : echeance_) - g_get_monotonic_time()) / 1000;
+    return static_cast<int>(CLAMP(reste, 1, G_MAXINT));
+}
+
+void AttenteBornee::termine(GObject*, GAsyncResult* resultat, gpointer donnees)
 {
     auto* attente = static_cast<Attente*>(donnees);
     attente->resultat = G_ASYNC_RESULT(g_object_ref(resultat));
     attente->fini = true;
 }
 
-gboolean marquer(gpointer drapeau)
-{
-    *static_cast<bool*>(drapeau) = true;
-    return G_SOURCE_REMOVE;
-}
-
-void tourner(GMainContext* contexte, const Attente* attente, int delaiMs)
+bool AttenteBornee::tourner(const Attente* attente, gint64 limite)
 {
     bool echu = false;
-    GSource* minuteur = g_timeout_source_new(static_cast<guint>(delaiMs > 0 ? delaiMs : 0));
+    const gint64 resteMs = std::max<gint64>(0, (limite - g_get_monotonic_time() + 999) / 1000);
+    GSource* minuteur = g_timeout_source_new(static_cast<guint>(std::min<gint64>(resteMs, G_MAXUINT)));
     g_source_set_callback(minuteur, marquer, &echu, nullptr);
-    g_source_attach(minuteur, contexte);
-    while (!attente->fini && !echu) g_main_context_iteration(contexte, TRUE);
+    g_source_attach(minuteur, contexte_);
+    while (!attente->fini && !echu) g_main_context_iteration(contexte_, TRUE);
     g_source_destroy(minuteur);
     g_source_unref(minuteur);
+    return attente->fini;
 }
 
-// Lance l'opération sur un contexte privé et attend son résultat jusqu'à l'échéance.
-template <typename Lancer>
-GAsyncResult* attendre(int delaiMs, Lancer lancer)
+GAsyncResult* AttenteBornee::attendre(Attente* attente, gint64 limite)
 {
-    GMainContext* contexte = g_main_context_new();
-    g_main_context_push_thread_default(contexte);
-    GCancellable* annulation = g_cancellable_new();
-    auto* attente = new Attente;
-    lancer(annulation, attente);
-    tourner(contexte, attente, delaiMs);
-    if (!attente->fini) {
-        g_cancellable_cancel(annulation);
-        tourner(contexte, attente, graceMs);
+    echue_ = false;
+    if (!tourner(attente, limite)) {
+        echue_ = true;
+        g_cancellable_cancel(annulation_);
+        // Abandonnée sans être libérée : le rappel tardif l'écrirait encore.
+        if (!tourner(attente, g_get_monotonic_time() + graceUs_)) return nullptr;
     }
-    g_main_context_pop_thread_default(contexte);
-    GAsyncResult* resultat = nullptr;
-    if (attente->fini) {
-        resultat = attente->resultat;
-        delete attente;
-    }
-    g_object_unref(annulation);
-    g_main_context_unref(contexte);
+    GAsyncResult* resultat = attente->resultat;
+    delete attente;
     return resultat;
 }
-}  // namespace
 
 GDBusConnection* busDeSession(int delaiMs)
 {
-    GAsyncResult* resultat = attendre(delaiMs, [](GCancellable* annulation, Attente* attente) {
-        g_bus_get(G_BUS_TYPE_SESSION, annulation, termine, attente);
+    AttenteBornee attente(dansMs(delaiMs));
+    GAsyncResult* resultat = attente.attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
+        g_bus_get(G_BUS_TYPE_SESSION, attente.annulation(), rappel, donnees);
     });
     if (!resultat) return nullptr;
     GDBusConnection* bus = g_bus_get_finish(resultat, nullptr);
@@ -75,11 +83,46 @@ GDBusConnection* busDeSession(int delaiMs)
 
 bool vider(GDBusConnection* connexion, int delaiMs)
 {
-    GAsyncResult* resultat = attendre(delaiMs, [connexion](GCancellable* annulation, Attente* attente) {
-        g_dbus_connection_flush(connexion, annulation, termine, attente);
+    AttenteBornee attente(dansMs(delaiMs));
+    GAsyncResult* resultat = attente.attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
+        g_dbus_connection_flush(connexion, attente.annulation(), rappel, donnees);
     });
     if (!resultat) return false;
     const bool vide = g_dbus_connection_flush_finish(connexion, resultat, nullptr);
     g_object_unref(resultat);
     return vide;
+}
+
+std::string nomErreurDistante(const GError* erreur)
+{
+    if (!erreur || !g_dbus_error_is_remote_error(erreur)) return "";
+    gchar* nom = g_dbus_error_get_remote_error(erreur);
+    std::string resultat = nom ? nom : "";
+    g_free(nom);
+    return resultat;
+}
+
+bool estErreurDistante(const GError* erreur, const char* nom) { return nomErreurDistante(erreur) == nom; }
+
+bool serviceParti(const GError* erreur)
+{
+    if (!erreur) return false;
+    if (g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CLOSED)) return true;
+    // Les mêmes, quand GDBus les a faites lui-même (sans nom distant).
+    static const GDBusError codes[] = {
+        G_DBUS_ERROR_SERVICE_UNKNOWN, G_DBUS_ERROR_NAME_HAS_NO_OWNER, G_DBUS_ERROR_NO_REPLY,
+        G_DBUS_ERROR_DISCONNECTED,    G_DBUS_ERROR_NO_SERVER,         G_DBUS_ERROR_SPAWN_CHILD_EXITED,
+        G_DBUS_ERROR_SPAWN_FAILED,    G_DBUS_ERROR_SPAWN_EXEC_FAILED,
+    };
+    for (const GDBusError code : codes) {
+        if (g_error_matches(erreur, G_DBUS_ERROR, code)) return true;
+    }
+    static const char* const noms[] = {
+        "org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
+        "org.freedesktop.DBus.Error.NoReply",        "org.freedesktop.DBus.Error.Disconnected",
+        "org.freedesktop.DBus.Error.NoServer",       "org.freedesktop.DBus.Error.Spawn.ChildExited",
+        "org.freedesktop.DBus.Error.Spawn.Failed",   "org.freedesktop.DBus.Error.Spawn.ExecFailed",
+    };
+    const std::string nom = nomErreurDistante(erreur);
+    return std::find(std::begin(noms), std::end(noms), nom) != std::end(noms);
 }

@@ -1,13 +1,13 @@
 #include "Plateforme/linux/CadreMiseAJourModule.h"
 
-#include "MiseAJour/moteur/ModuleMaj.h"
+#include "Plateforme/ModuleMaj.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/InfoPaquet.h"
 #include "Plateforme/linux/InstallationMaj.h"
-#include "main/Constantes.h"
-#include "main/Emplacements.h"
-#include "main/Journal.h"
-#include "main/Processus.h"
+#include "Socle/Constantes.h"
+#include "Socle/Emplacements.h"
+#include "Socle/Journal.h"
+#include "Socle/Processus.h"
 
 #include <glib.h>
 

@@ -2,8 +2,8 @@
 
 #include "Plateforme/linux/BusBorne.h"
 
-#include "main/Journal.h"
-#include "main/Processus.h"
+#include "Socle/Journal.h"
+#include "Socle/Processus.h"
 
 #include <gio/gio.h>
 

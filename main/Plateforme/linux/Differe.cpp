@@ -1,6 +1,6 @@
 #include "Plateforme/linux/Differe.h"
 
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 
 #include <dlfcn.h>
 

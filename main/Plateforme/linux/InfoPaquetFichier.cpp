@@ -1,6 +1,6 @@
 #include "Plateforme/linux/InfoPaquetFichier.h"
 
-#include "main/Emplacements.h"
+#include "Socle/Emplacements.h"
 
 #include <glib.h>
 

@@ -1,9 +1,10 @@
 #include "Plateforme/linux/InstallationMaj.h"
 
 #include "Plateforme/InfoPaquet.h"
-#include "main/Emplacements.h"
-#include "main/Journal.h"
-#include "main/Versions.h"
+#include "Socle/Emplacements.h"
+#include "Socle/Fichiers.h"
+#include "Socle/Journal.h"
+#include "Socle/Versions.h"
 
 #include <glib.h>
 
@@ -146,13 +147,7 @@ int copier(const std::string& source, const std::string& destination, mode_t mod
         if (lu < 0 && errno == EINTR) continue;
         if (lu < 0) { e = errno; break; }
         if (lu == 0) break;
-        for (ssize_t ecrit = 0; ecrit < lu;) {
-            const ssize_t n = ::write(sortie, tampon + ecrit, static_cast<size_t>(lu - ecrit));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) { e = n < 0 ? errno : EIO; break; }
-            ecrit += n;
-        }
-        if (e) break;
+        if ((e = ecrireTout(sortie, std::string_view(tampon, static_cast<size_t>(lu))))) break;
     }
     if (!e && ::fchmod(sortie, mode) != 0) e = errno;  // sans umask
     if (!e && ::fsync(sortie) != 0) e = errno;
@@ -250,16 +245,7 @@ std::optional<std::string> engager(const Plan& plan, const Cibles& cibles)
     const std::string final = chemin(cibles);
     const std::string temp = final + ".nouveau";
     ::unlink(temp.c_str());  // reste d'un processus mort avant son renommage (sous le verrou)
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return pourquoi(temp, errno);
-    const bool ecrit = ::write(fd, texte.data(), texte.size()) == static_cast<ssize_t>(texte.size()) && ::fsync(fd) == 0;
-    const int erreur = errno;
-    ::close(fd);
-    if (!ecrit || ::rename(temp.c_str(), final.c_str()) != 0) {
-        const int e = ecrit ? errno : erreur;
-        ::unlink(temp.c_str());
-        return pourquoi(final, e);
-    }
+    if (const int erreur = remplacerFichier(final, texte, 0644, temp)) return pourquoi(final, erreur);
     synchroniserDossier(cibles.modules);
     return std::nullopt;
 }

@@ -14,7 +14,7 @@
 // d'une version (CFBundleVersion) plus récente que celle du préfixe.
 #pragma once
 
-#include "main/ArbrePublication.h"
+#include "Socle/ArbrePublication.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "Plateforme/linux/LectureFprintd.h"
 
+#include "Plateforme/linux/BusBorne.h"
+
 #include <gio/gio.h>
 
 #include <cstring>
@@ -10,25 +12,6 @@ namespace {
 constexpr const char* service = "net.reactivated.Fprint";
 constexpr const char* interfaceLecteur = "net.reactivated.Fprint.Device";
 constexpr int delaiAppelMs = 10000;
-
-// Le nom D-Bus d'une erreur distante ("" pour une erreur locale).
-std::string nomErreur(const GError* erreur)
-{
-    if (!erreur || !g_dbus_error_is_remote_error(erreur)) return "";
-    gchar* nom = g_dbus_error_get_remote_error(erreur);
-    std::string resultat = nom ? nom : "";
-    g_free(nom);
-    return resultat;
-}
-
-// Le service n'est pas (ou plus) sur le bus.
-bool serviceAbsent(const GError* erreur)
-{
-    return g_error_matches(erreur, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN)
-        || g_error_matches(erreur, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)
-        || g_error_matches(erreur, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)
-        || g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CLOSED);
-}
 
 bool estRessai(const char* resultat)
 {
@@ -120,8 +103,8 @@ private:
         GError* erreur = nullptr;
         GVariant* reponse = resultat(source, res, &erreur);
         if (!reponse) {
-            const std::string nom = nomErreur(erreur);
-            const bool absent = serviceAbsent(erreur) || nom == "net.reactivated.Fprint.Error.NoSuchDevice";
+            const std::string nom = nomErreurDistante(erreur);
+            const bool absent = serviceParti(erreur) || nom == "net.reactivated.Fprint.Error.NoSuchDevice";
             g_clear_error(&erreur);
             if (lecture->invalide_) return lecture->finir(false, CodesAuth::invalide);
             return lecture->finir(false, absent ? CodesAuth::biometrieIndisponible : CodesAuth::erreurInconnue);
@@ -140,9 +123,9 @@ private:
         GError* erreur = nullptr;
         GVariant* reponse = resultat(source, res, &erreur);
         if (!reponse) {
-            const std::string nom = nomErreur(erreur);
+            const std::string nom = nomErreurDistante(erreur);
             int code = CodesAuth::erreurInconnue;
-            if (nom == "net.reactivated.Fprint.Error.AlreadyInUse" || serviceAbsent(erreur)) code = CodesAuth::annuleParSysteme;
+            if (nom == "net.reactivated.Fprint.Error.AlreadyInUse" || serviceParti(erreur)) code = CodesAuth::annuleParSysteme;
             g_clear_error(&erreur);
             return lecture->finir(false, lecture->invalide_ ? CodesAuth::invalide : code);
         }
@@ -162,10 +145,10 @@ private:
         GError* erreur = nullptr;
         GVariant* reponse = resultat(source, res, &erreur);
         if (!reponse) {
-            const std::string nom = nomErreur(erreur);
+            const std::string nom = nomErreurDistante(erreur);
             int code = CodesAuth::erreurInconnue;
             if (nom == "net.reactivated.Fprint.Error.NoEnrolledPrints") code = CodesAuth::biometrieNonEnrolee;
-            else if (serviceAbsent(erreur)) code = CodesAuth::annuleParSysteme;
+            else if (serviceParti(erreur)) code = CodesAuth::annuleParSysteme;
             g_clear_error(&erreur);
             return lecture->finir(false, lecture->invalide_ ? CodesAuth::invalide : code);
         }
@@ -261,7 +244,7 @@ private:
         auto lecture = reprendre(donnees);
         GError* erreur = nullptr;
         if (GVariant* reponse = resultat(source, res, &erreur)) g_variant_unref(reponse);
-        if (serviceAbsent(erreur)) lecture->pris_ = lecture->verifie_ = false;
+        if (serviceParti(erreur)) lecture->pris_ = lecture->verifie_ = false;
         g_clear_error(&erreur);
         lecture->liberer();
     }

@@ -1,11 +1,13 @@
 #include "Plateforme/linux/PlateformeLinux.h"
 
-#include "main/Constantes.h"
+#include "Socle/Constantes.h"
 #include "Plateforme/linux/ApplicationGio.h"
 #include "Plateforme/linux/BoucleGlib.h"
 #include "Plateforme/linux/CadreMiseAJourModule.h"
 #include "Plateforme/linux/CentreAvisDBus.h"
 #include "Plateforme/linux/ContexteLinux.h"
+#include "Plateforme/linux/HachageGlib.h"
+#include "Plateforme/linux/HasardSysteme.h"
 #include "Plateforme/linux/InfoPaquetFichier.h"
 #include "Plateforme/linux/PreferencesFichier.h"
 #include "Plateforme/linux/SessionPam.h"
@@ -62,4 +64,16 @@ CentreAvis& PlateformeLinux::avis()
 {
     if (!avis_) avis_ = std::make_unique<CentreAvisDBus>();
     return *avis_;
+}
+
+Hasard& PlateformeLinux::hasard()
+{
+    if (!hasard_) hasard_ = std::make_unique<HasardSysteme>();
+    return *hasard_;
+}
+
+Hachage& PlateformeLinux::hachage()
+{
+    if (!hachage_) hachage_ = std::make_unique<HachageGlib>();
+    return *hachage_;
 }

@@ -13,6 +13,8 @@ class InfoPaquetFichier;
 class CadreMiseAJourModule;
 class TrousseauSecret;
 class CentreAvisDBus;
+class HasardSysteme;
+class HachageGlib;
 
 class PlateformeLinux final : public Plateforme {
 public:
@@ -28,6 +30,8 @@ public:
     CadreMiseAJour& cadreMiseAJour() override;
     ServicesTrousseau& trousseau() override;
     CentreAvis& avis() override;
+    Hasard& hasard() override;
+    Hachage& hachage() override;
 
 private:
     std::unique_ptr<BoucleGlib> boucle_;
@@ -38,4 +42,6 @@ private:
     std::unique_ptr<CadreMiseAJourModule> cadreMiseAJour_;
     std::unique_ptr<TrousseauSecret> trousseau_;
     std::unique_ptr<CentreAvisDBus> avis_;
+    std::unique_ptr<HasardSysteme> hasard_;
+    std::unique_ptr<HachageGlib> hachage_;
 };

@@ -1,7 +1,7 @@
 #include "Plateforme/linux/PreferencesFichier.h"
 
-#include "main/Constantes.h"
-#include "main/Journal.h"
+#include "Socle/Constantes.h"
+#include "Socle/Journal.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

@@ -1,7 +1,8 @@
 #include "Plateforme/linux/TrousseauSecret.h"
 
+#include "Plateforme/linux/BusBorne.h"
 #include "Plateforme/linux/Differe.h"
-#include "main/Journal.h"
+#include "Socle/Journal.h"
 
 #include <cstring>
 #include <string>
@@ -22,67 +23,25 @@ constexpr const char* algorithmeChiffre = "dh-ietf1024-sha256-aes128-cbc-pkcs7";
 // Après une échéance manquée, les opérations suivantes échouent aussitôt pendant ce temps :
 // un service qui ne répond plus ne fait pas attendre chaque opération à son tour.
 constexpr gint64 dureeVerdictUs = 15 * G_USEC_PER_SEC;
-// Ce qu'un appel annulé a encore pour rendre la main avant d'être abandonné.
-constexpr gint64 graceUs = G_USEC_PER_SEC / 5;
 // Ce qu'un aller-retour coûte en plus de l'attente du service (réveils, machine chargée).
 constexpr gint64 margeAllerRetourUs = G_USEC_PER_SEC / 10;
-
-// Un appel asynchrone en cours. Si l'échéance passe sans réponse, l'attente est abandonnée
-// sans être libérée : le rappel peut encore venir et l'écrira.
-struct Attente {
-    GAsyncResult* resultat = nullptr;
-    bool fini = false;
-};
-
-void termine(GObject*, GAsyncResult* resultat, gpointer donnees)
-{
-    auto* attente = static_cast<Attente*>(donnees);
-    attente->resultat = G_ASYNC_RESULT(g_object_ref(resultat));
-    attente->fini = true;
-}
-
-gboolean marquer(gpointer drapeau)
-{
-    *static_cast<bool*>(drapeau) = true;
-    return G_SOURCE_REMOVE;
-}
-
-bool nomDistant(const GError* erreur, const char* nom)
-{
-    if (!g_dbus_error_is_remote_error(erreur)) return false;
-    gchar* distant = g_dbus_error_get_remote_error(erreur);
-    const bool egal = distant && std::strcmp(distant, nom) == 0;
-    g_free(distant);
-    return egal;
-}
 
 // L'élément visé n'existe plus (supprimé par un autre entre la recherche et l'appel).
 bool disparu(const GError* erreur)
 {
-    return nomDistant(erreur, "org.freedesktop.Secret.Error.NoSuchObject") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownObject") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownMethod") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownInterface");
+    return estErreurDistante(erreur, "org.freedesktop.Secret.Error.NoSuchObject") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.UnknownObject") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.UnknownMethod") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.UnknownInterface");
 }
 
+// Le service est parti, ou n'a pas répondu à temps.
 bool injoignable(const GError* erreur)
 {
-    if (g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
-        g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-        g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CLOSED))
-        return true;
-    static const char* const noms[] = {
-        "org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
-        "org.freedesktop.DBus.Error.NoReply",        "org.freedesktop.DBus.Error.Timeout",
-        "org.freedesktop.DBus.Error.TimedOut",       "org.freedesktop.DBus.Error.Disconnected",
-        "org.freedesktop.DBus.Error.NoServer",
-    };
-    for (const char* nom : noms) {
-        if (nomDistant(erreur, nom)) return true;
-    }
-    return nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.ChildExited") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.Failed") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.ExecFailed");
+    return serviceParti(erreur) || g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+           g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.Timeout") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.TimedOut");
 }
 
 // Une erreur qui ne dit pas si le service a traité l'appel : seul le délai a parlé, ou la
@@ -92,17 +51,17 @@ bool sansNouvelles(const GError* erreur)
     return g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
            g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
            g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.NoReply") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.Timeout") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.TimedOut") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.Disconnected");
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.NoReply") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.Timeout") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.TimedOut") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.Disconnected");
 }
 
 int statutDe(const GError* erreur)
 {
     if (disparu(erreur)) return StatutTrousseau::introuvable;
     if (injoignable(erreur)) return StatutTrousseau::indisponible;
-    if (nomDistant(erreur, "org.freedesktop.Secret.Error.IsLocked")) return StatutTrousseau::verrouille;
+    if (estErreurDistante(erreur, "org.freedesktop.Secret.Error.IsLocked")) return StatutTrousseau::verrouille;
     return StatutTrousseau::echec;
 }
 
@@ -159,14 +118,9 @@ class Operation {
 public:
     explicit Operation(TrousseauSecret::Liaison& liaison)
         : l_(liaison),
-          echeance_(liaison.echeanceCommune ? liaison.echeanceCommune : g_get_monotonic_time() + liaison.delaiUs)
+          echeance_(liaison.echeanceCommune ? liaison.echeanceCommune : g_get_monotonic_time() + liaison.delaiUs),
+          attente_(echeance_, l_.contexte)
     {
-        g_main_context_push_thread_default(l_.contexte);
-    }
-    ~Operation()
-    {
-        g_main_context_pop_thread_default(l_.contexte);
-        g_object_unref(annulation_);
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
@@ -183,9 +137,9 @@ public:
         if (l_.bus && !g_dbus_connection_is_closed(l_.bus)) return l_.bus;
         g_clear_object(&l_.service);  // une session ne vaut que pour sa connexion
         g_clear_object(&l_.bus);
-        auto* attente = new Attente;
-        g_bus_get(G_BUS_TYPE_SESSION, annulation_, termine, attente);
-        GAsyncResult* resultat = attendre(attente);
+        GAsyncResult* resultat = attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
+            g_bus_get(G_BUS_TYPE_SESSION, attente_.annulation(), rappel, donnees);
+        });
         if (!resultat) return nullptr;
         GError* erreur = nullptr;
         l_.bus = g_bus_get_finish(resultat, &erreur);
@@ -258,10 +212,10 @@ public:
             return nullptr;
         }
         const gint64 depart = g_get_monotonic_time();
-        auto* attente = new Attente;
-        secret->serviceOpen(secret->serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, annulation_, termine,
-                            attente);
-        GAsyncResult* resultat = attendre(attente);
+        GAsyncResult* resultat = attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
+            secret->serviceOpen(secret->serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, attente_.annulation(),
+                                rappel, donnees);
+        });
         // Deux allers-retours : les propriétés du service, puis OpenSession.
         l_.latenceUs = std::max(l_.latenceUs, (g_get_monotonic_time() - depart) / 2);
         if (!resultat) {
@@ -313,11 +267,13 @@ private:
                       const char* typeReponse, gint64 limite, bool ecriture, int& statut)
     {
         const gint64 depart = g_get_monotonic_time();
-        auto* attente = new Attente;
-        g_dbus_connection_call(l_.bus, nomService, objet, interface, methode, parametres,
-                               G_VARIANT_TYPE(typeReponse), G_DBUS_CALL_FLAGS_NONE, restantMs(limite),
-                               annulation_, termine, attente);
-        GAsyncResult* resultat = attendre(attente, limite, !ecriture || limite >= echeance_);
+        GAsyncResult* resultat = attendre(
+            [&](GAsyncReadyCallback rappel, gpointer donnees) {
+                g_dbus_connection_call(l_.bus, nomService, objet, interface, methode, parametres,
+                                       G_VARIANT_TYPE(typeReponse), G_DBUS_CALL_FLAGS_NONE, attente_.resteMs(limite),
+                                       attente_.annulation(), rappel, donnees);
+            },
+            limite, !ecriture || limite >= echeance_);
         constater(depart);
         if (!resultat) {
             statut = ecriture ? StatutTrousseau::incertain : StatutTrousseau::indisponible;
@@ -337,54 +293,31 @@ private:
     // Une réponse (ou son absence) venue après `depart` : le service va au moins à cette allure.
     void constater(gint64 depart) { l_.latenceUs = std::max(l_.latenceUs, g_get_monotonic_time() - depart); }
 
-    static int restantMs(gint64 limite)
-    {
-        const gint64 reste = (limite - g_get_monotonic_time()) / 1000;
-        return static_cast<int>(CLAMP(reste, 1, G_MAXINT));
-    }
-
     void retenirInjoignable(const GError* erreur)
     {
         // Seul un délai dépassé mérite d'être retenu : les autres refus sont immédiats.
         if (g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
             g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
-            nomDistant(erreur, "org.freedesktop.DBus.Error.NoReply") ||
-            nomDistant(erreur, "org.freedesktop.DBus.Error.TimedOut"))
+            estErreurDistante(erreur, "org.freedesktop.DBus.Error.NoReply") ||
+            estErreurDistante(erreur, "org.freedesktop.DBus.Error.TimedOut"))
             l_.injoignableJusqua = g_get_monotonic_time() + dureeVerdictUs;
     }
 
-    // Fait tourner le contexte privé jusqu'à la réponse ou la limite. À la limite, l'appel
-    // est annulé ; s'il ne rend pas la main peu après, il est abandonné (nullptr). Le verdict
-    // « injoignable » n'est pas rendu sur la limite avancée d'une écriture (verdict faux) :
-    // la relecture qui suit doit pouvoir partir.
-    GAsyncResult* attendre(Attente* attente, gint64 limite = 0, bool verdict = true)
+    // L'opération lancée, attendue sur le contexte privé jusqu'à la limite (l'échéance sans
+    // limite) ; nullptr si elle n'a pas rendu la main. Le verdict « injoignable » n'est pas
+    // rendu sur la limite avancée d'une écriture (verdict faux) : la relecture qui suit doit
+    // pouvoir partir.
+    template <typename Lancer>
+    GAsyncResult* attendre(Lancer&& lancer, gint64 limite = 0, bool verdict = true)
     {
-        if (!tourner(attente, limite ? limite : echeance_)) {
-            g_cancellable_cancel(annulation_);
-            if (verdict) l_.injoignableJusqua = g_get_monotonic_time() + dureeVerdictUs;
-            if (!tourner(attente, g_get_monotonic_time() + graceUs)) return nullptr;
-        }
-        GAsyncResult* resultat = attente->resultat;
-        delete attente;
+        GAsyncResult* resultat = attente_.attendre(lancer, limite);
+        if (attente_.echue() && verdict) l_.injoignableJusqua = g_get_monotonic_time() + dureeVerdictUs;
         return resultat;
-    }
-
-    bool tourner(const Attente* attente, gint64 limite)
-    {
-        bool echu = false;
-        const gint64 resteMs = std::max<gint64>(0, (limite - g_get_monotonic_time() + 999) / 1000);
-        GSource* minuteur = g_timeout_source_new(static_cast<guint>(std::min<gint64>(resteMs, G_MAXUINT)));
-        g_source_set_callback(minuteur, marquer, &echu, nullptr);
-        g_source_attach(minuteur, l_.contexte);
-        while (!attente->fini && !echu) g_main_context_iteration(l_.contexte, TRUE);
-        g_source_destroy(minuteur);
-        g_source_unref(minuteur);
-        return attente->fini;
     }
 
     TrousseauSecret::Liaison& l_;
     gint64 echeance_;
-    GCancellable* annulation_ = g_cancellable_new();
+    AttenteBornee attente_;  // après l'échéance, qu'elle reprend
 };
 
 // L'ouverture commune des opérations : requête valable, service joignable, et pour celles

@@ -14,9 +14,8 @@ namespace {
 struct Image {
     cairo_surface_t* s;
     Image(const std::string& etat, int heure, std::optional<std::string> prenom = "Léa")
-        : s(Apercu::dessiner(std::move(prenom), etat, {std::nullopt, [heure] { return heure; }}))
+        : s(Apercu::dessiner(plateformeEssai(), std::move(prenom), etat, {std::nullopt, [heure] { return heure; }}))
     {
-        plateformeEssai();
     }
     ~Image() { cairo_surface_destroy(s); }
     Pixel a(double xPoints, double yPoints) const

@@ -5,11 +5,6 @@
 PlateformeEssai& plateformeEssai()
 {
     static PlateformeEssai plateforme;
-    static bool installee = [] {
-        Plateforme::installer(&plateforme);
-        return true;
-    }();
-    (void)installee;
     return plateforme;
 }
 

@@ -1,5 +1,5 @@
 // Le banc des tests de la carte : une plateforme de faux (horloge virtuelle, faux contextes)
-// installée pour le processus, et des modèles construits sur de faux services.
+// pour le processus, et des modèles construits sur de faux services.
 #pragma once
 
 #include "Identification/Connexion.h"
@@ -18,7 +18,7 @@
 
 using PlateformeEssai = PlateformeFactice;
 
-// La plateforme de faux, installée au premier appel.
+// La plateforme de faux, créée au premier appel.
 PlateformeEssai& plateformeEssai();
 
 // Un modèle sur de faux services, vivant (apercu faux) ou d'aperçu.

@@ -127,13 +127,12 @@ TEST(Png, Rgb24EnRvbAutresRefuses)
 // Le fichier écrit par l'aperçu rend, relu, l'image que l'aperçu dessine.
 TEST(Png, FichierDeLApercuEgalAuDessin)
 {
-    plateformeEssai();
     namespace fs = std::filesystem;
     const fs::path fichier = fs::temp_directory_path() / ("pavoix-png-" + std::to_string(::getpid()) + ".png");
     const Apercu::Options options{std::nullopt, [] { return 10; }};
-    ASSERT_TRUE(dessinerApercu(fichier.string(), "Léa", "codesaisi", options));
+    ASSERT_TRUE(dessinerApercu(plateformeEssai(), fichier.string(), "Léa", "codesaisi", options));
     cairo_surface_t* relu = cairo_image_surface_create_from_png(fichier.c_str());
-    cairo_surface_t* dessin = Apercu::dessiner("Léa", "codesaisi", options);
+    cairo_surface_t* dessin = Apercu::dessiner(plateformeEssai(), "Léa", "codesaisi", options);
     ASSERT_EQ(cairo_surface_status(relu), CAIRO_STATUS_SUCCESS);
     ASSERT_NE(dessin, nullptr);
     EXPECT_TRUE(memesPixels(dessin, relu));

@@ -1,7 +1,7 @@
 #include "Banc.h"
 #include "Carte/VueConnexion.h"
 #include "Carte/Zones.h"
-#include "main/Processus.h"
+#include "Socle/Processus.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ using Lignes = std::vector<std::string>;
 using Fin = std::pair<bool, std::string>;
 using Fins = std::vector<Fin>;
 
-const double arme = Connexion::lireDelaiArmement(std::getenv("PAVOIX_DELAI"));
+const double arme = delaiArmementParDefaut;
 constexpr double epsilon = 0.001;
 
 struct Reglage {
@@ -33,19 +33,14 @@ struct Reglage {
     bool apercu = false;
     std::optional<double> dureeEssai;
     std::optional<std::string> prenom;
+    std::optional<std::string> codeAutomatique;
 };
 
 // Le banc : le modèle et tous ses faux services, sur une horloge virtuelle.
 class Banc : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Connexion::gardeLaMain = false;
-        unsetenv("PAVOIX_CODE");
-    }
     void TearDown() override
     {
-        Connexion::gardeLaMain = false;
         EXPECT_EQ(contextes.chevauchements(), 0) << "une seule lecture à la fois par contexte";
     }
 
@@ -54,7 +49,7 @@ public:
     {
         contextes.biometrie = r.biometrie;
         modele = Connexion::creer(ServicesConnexion{boucle, avis, application, session, sons,
-                                                    [this] { return contextes.creer(); }},
+                                                    [this] { return contextes.creer(); }, arme, r.codeAutomatique},
                                   r.prenom, "vous identifier", r.apercu);
         modele->rideau = r.rideau;
         modele->enrolement = r.enrolement;
@@ -127,8 +122,8 @@ TEST_F(Banc, ValeursInitiales)
     EXPECT_EQ(m.etape(), "Ouverture de votre session…");
     EXPECT_EQ(m.raison(), "vous identifier");
     EXPECT_FALSE(m.attendCode());
-    EXPECT_EQ(Connexion::longueurCode, 6);
-    EXPECT_STREQ(Connexion::avisFermer, "fr.Norvane.Ormiane.Pavoix.fermer");
+    EXPECT_EQ(NomsAvis::longueurCode, 6);
+    EXPECT_STREQ(NomsAvis::avisFermer, "fr.Norvane.Ormiane.Pavoix.fermer");
 }
 
 TEST_F(Banc, DemarrerChoisitLePremierEtat)
@@ -176,7 +171,7 @@ TEST_F(Banc, DemarrerChoisitLePremierEtat)
         b.tournerJusqua(1.0);
         EXPECT_EQ(ctx.lectures(), c.lecturesA1s);
         EXPECT_EQ(app.observateurs(), c.observateursApplication);
-        EXPECT_EQ(centre.observateurs(Connexion::avisFermer), c.observateursFermer);
+        EXPECT_EQ(centre.observateurs(NomsAvis::avisFermer), c.observateursFermer);
     }
 }
 
@@ -1114,9 +1109,9 @@ TEST_F(Banc, SaisieAutomatiqueDuCode)
     for (const auto& c : cas) {
         SCOPED_TRACE(c.valeur);
         codes.clear();
-        setenv("PAVOIX_CODE", c.valeur, 1);
         Reglage r;
         r.enrolement = true;
+        r.codeAutomatique = c.valeur;
         auto& m = demarrer(r);
         const double debut = boucle.maintenant();
         jusqua(debut + 1.2 - epsilon);
@@ -1130,7 +1125,6 @@ TEST_F(Banc, SaisieAutomatiqueDuCode)
         modele.reset();
         jusqua(boucle.maintenant() + 2000);
     }
-    unsetenv("PAVOIX_CODE");
 }
 
 // --- Rideau
@@ -1143,12 +1137,12 @@ TEST_F(Banc, RideauFermeParAvis)
     EXPECT_EQ(m.etat(), Etat::ouverture());
     EXPECT_EQ(application.observateurs(), 0u);
     jusqua(10);
-    avis.poster(Connexion::avisFermer);
+    avis.poster(NomsAvis::avisFermer);
     avis.poster("fr.Norvane.Ormiane.Pavoix.enrole");
     boucle.executerDu();
     EXPECT_EQ(fins, (Fins{{true, ""}}));
     jusqua(120);  // les 60 s trouvent le modèle fini
-    avis.poster(Connexion::avisFermer);
+    avis.poster(NomsAvis::avisFermer);
     boucle.executerDu();
     EXPECT_EQ(fins.size(), 1u);
     EXPECT_EQ(occurrences("rideau refermé par Ormiane"), 2);
@@ -1198,10 +1192,10 @@ TEST_F(Banc, PremierPlanPerduAvecOuSansGardeLaMain)
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        Connexion::gardeLaMain = c.garde;
         FausseApplication app;
         auto m = Connexion::creer(ServicesConnexion{boucle, avis, app, session, sons, [&] { return contextes.creer(); }},
                                   std::nullopt, "r", false);
+        m->gardeLaMain = c.garde;
         m->demarrer();
         c.preparer(*m);
         journal.nouveaux();

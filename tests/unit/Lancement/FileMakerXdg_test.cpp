@@ -1,6 +1,6 @@
 // Le choix de FileMaker sur de vraies entrées de bureau, dans un arbre XDG temporaire.
 #include "Lancement/FileMaker.h"
-#include "main/Constantes.h"
+#include "Socle/Constantes.h"
 #include "Plateforme/linux/ApplicationGio.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 #include "Lancement/Signaux.h"
 
-#include "Identification/NomsAvis.h"
+#include "Socle/NomsAvis.h"
 #include "Trousseau/Trousseau.h"
 #include "fakes/BoucleVirtuelle.h"
 #include "fakes/CaptureJournal.h"
+#include "fakes/FauxHasard.h"
 #include "fakes/FauxServices.h"
 #include "fakes/PreferencesMemoire.h"
 #include "fakes/TrousseauMemoire.h"
@@ -17,7 +18,8 @@ struct Signaux_ : ::testing::Test {
     Signaux::Contexte c{avis, boucle};
     TrousseauMemoire memoire;
     double maintenant = 1'700'000'000.0;
-    Trousseau trousseau{memoire, {}, [this] { return maintenant; }};
+    FauxHasard hasard;
+    Trousseau trousseau{memoire, hasard, [this] { return maintenant; }};
     PreferencesMemoire preferences;
 };
 }  // namespace
@@ -58,7 +60,7 @@ TEST_F(Signaux_, LesObservateursVoientLeurNomSeulement)
 TEST_F(Signaux_, PausesDesEnvoisDirects)
 {
     struct Cas {
-        std::function<Signaux::Reponse()> verbe;
+        std::function<Reponse()> verbe;
         std::string avis;
         double pause;
         std::string reponse;
@@ -68,7 +70,7 @@ TEST_F(Signaux_, PausesDesEnvoisDirects)
         {[&] { return Signaux::codeRefuse(c); }, NomsAvis::avisCodeRefuse, 0.12, "OK"},
         {[&] {
              Signaux::diffuser(c, NomsAvis::avisTicket, Signaux::pauseProuver);
-             return Signaux::Reponse{"", true};
+             return Reponse{"", true};
          },
          NomsAvis::avisTicket, 0.1, ""},
     };

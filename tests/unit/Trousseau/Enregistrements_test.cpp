@@ -1,5 +1,6 @@
 #include "Trousseau/Trousseau.h"
 #include "fakes/CaptureJournal.h"
+#include "fakes/FauxHasard.h"
 #include "fakes/TrousseauMemoire.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@ using Ops = std::vector<std::string>;
 
 struct Enregistrements : ::testing::Test {
     TrousseauMemoire memoire;
-    Trousseau trousseau{memoire};
+    FauxHasard hasard;
+    Trousseau trousseau{memoire, hasard};
 };
 }  // namespace
 
@@ -213,7 +215,7 @@ TEST_F(Enregistrements, EcritureIncertaineRelueAvantDeConclure)
         SCOPED_TRACE(c.nom);
         CaptureJournal journal;
         TrousseauMemoire m;
-        Trousseau t(m);
+        Trousseau t(m, hasard);
         if (c.elementExistant) {
             m.ranger("jeton-appareil", "ancien", "premier");
             m.forceMettreAJour = {StatutTrousseau::incertain, 1, c.effet};
@@ -271,7 +273,7 @@ TEST_F(Enregistrements, EffacementIncertainRelu)
         SCOPED_TRACE(c.nom);
         CaptureJournal journal;
         TrousseauMemoire m;
-        Trousseau t(m);
+        Trousseau t(m, hasard);
         m.ranger("jeton-appareil", "abc", "libellé");
         m.forceSupprimer = c.suppression;
         m.forceMettreAJour = c.ecrasement;

@@ -1,4 +1,5 @@
 #include "Trousseau/Trousseau.h"
+#include "fakes/FauxHasard.h"
 #include "fakes/TrousseauMemoire.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,13 @@ bool hexMinuscule64(const std::string& texte) { return std::regex_match(texte, s
 TEST(Jeton, OctetsDuHasardEnHexadecimalMinuscule)
 {
     TrousseauMemoire memoire;
-    Trousseau trousseau(memoire, [](unsigned char* tampon, std::size_t taille) {
+    FauxHasard hasard;
+    hasard.tirage = [](unsigned char* tampon, std::size_t taille) {
         EXPECT_EQ(taille, 32u);
         std::iota(tampon, tampon + taille, static_cast<unsigned char>(0xe0));
         return true;
-    });
+    };
+    Trousseau trousseau(memoire, hasard);
     const auto jeton = trousseau.creerJeton();
     ASSERT_TRUE(jeton);
     EXPECT_EQ(*jeton, "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
@@ -30,7 +33,8 @@ TEST(Jeton, OctetsDuHasardEnHexadecimalMinuscule)
 TEST(Jeton, ChaqueCreationRemplaceLaPrecedente)
 {
     TrousseauMemoire memoire;
-    Trousseau trousseau(memoire);  // vrai hasard du système
+    FauxHasard hasard;  // une suite qui ne se répète pas
+    Trousseau trousseau(memoire, hasard);
     const auto premier = trousseau.creerJeton();
     const auto second = trousseau.creerJeton();
     ASSERT_TRUE(premier && second);
@@ -45,7 +49,9 @@ TEST(Jeton, EchecDuHasardNeRangeRien)
 {
     TrousseauMemoire memoire;
     memoire.ranger("jeton-appareil", "ancien");
-    Trousseau trousseau(memoire, [](unsigned char*, std::size_t) { return false; });
+    FauxHasard hasard;
+    hasard.tirage = [](unsigned char*, std::size_t) { return false; };
+    Trousseau trousseau(memoire, hasard);
     EXPECT_EQ(trousseau.creerJeton(), std::nullopt);
     EXPECT_TRUE(memoire.appels.empty());
     EXPECT_EQ(trousseau.lireJeton(), "ancien");
@@ -55,7 +61,8 @@ TEST(Jeton, EchecDeLEcritureGardeLAncien)
 {
     TrousseauMemoire memoire;
     memoire.ranger("jeton-appareil", "ancien");
-    Trousseau trousseau(memoire);
+    FauxHasard hasard;
+    Trousseau trousseau(memoire, hasard);
     memoire.forceMettreAJour = {StatutTrousseau::verrouille, 1};
     EXPECT_EQ(trousseau.creerJeton(), std::nullopt);
     EXPECT_EQ(trousseau.lireJeton(), "ancien");
@@ -69,7 +76,8 @@ TEST(Jeton, EchecDeLEcritureGardeLAncien)
 TEST(Jeton, Effacement)
 {
     TrousseauMemoire memoire;
-    Trousseau trousseau(memoire);
+    FauxHasard hasard;
+    Trousseau trousseau(memoire, hasard);
     EXPECT_TRUE(trousseau.effacerJeton());  // rien à effacer
     ASSERT_TRUE(trousseau.creerJeton());
     memoire.ranger("ticket", "ok 1");
@@ -91,7 +99,8 @@ TEST(Jeton, JamaisDeNouveauJetonDerriereUnEchec)
                 if (ancien) memoire.ranger("jeton-appareil", "ancien");
                 (ancien ? memoire.forceMettreAJour : memoire.forceAjouter) = {StatutTrousseau::incertain, 1, effet};
                 memoire.forceCopier = {relecture, relecture == StatutTrousseau::succes ? 0 : 1};
-                Trousseau trousseau(memoire);
+                FauxHasard hasard;
+                Trousseau trousseau(memoire, hasard);
                 const auto jeton = trousseau.creerJeton();
                 const auto tenu = trousseau.lireJeton();
                 if (jeton) {

@@ -1,4 +1,5 @@
 #include "Trousseau/Trousseau.h"
+#include "fakes/FauxHasard.h"
 #include "fakes/TrousseauMemoire.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,8 @@ namespace {
 struct Ticket : ::testing::Test {
     TrousseauMemoire memoire;
     double maintenant = 1'700'000'000.0;
-    Trousseau trousseau{memoire, {}, [this] { return maintenant; }};
+    FauxHasard hasard;
+    Trousseau trousseau{memoire, hasard, [this] { return maintenant; }};
 };
 }  // namespace
 

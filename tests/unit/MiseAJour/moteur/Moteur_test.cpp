@@ -1,7 +1,7 @@
 #include "MiseAJour/moteur/Moteur.h"
 
 #include "Essais.h"
-#include "MiseAJour/moteur/ModuleMaj.h"
+#include "Plateforme/ModuleMaj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Plateforme/linux/CadreMiseAJourModule.h"
 
-#include "MiseAJour/moteur/ModuleMaj.h"
+#include "Plateforme/ModuleMaj.h"
 #include "fakes/BoucleVirtuelle.h"
 #include "fakes/InfoPaquetMemoire.h"
 

@@ -1,5 +1,5 @@
 // Un faux libpavoix-maj.so : la demande est valide, mais la vérification ne part jamais.
-#include "MiseAJour/moteur/ModuleMaj.h"
+#include "Plateforme/ModuleMaj.h"
 
 #include <cstdio>
 

@@ -1,0 +1,2 @@
+// Remonte : une interface ne doit pas inclure son implantation.
+#include "Plateforme/linux/ServiceLinux.h"

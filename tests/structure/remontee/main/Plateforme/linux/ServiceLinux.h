@@ -1,0 +1,3 @@
+// Descend : permis.
+#include "Plateforme/Service.h"
+#include "Socle/Haut.h"

@@ -1,0 +1,3 @@
+// Remonte : le socle ne doit rien inclure des autres dossiers.
+#include "Socle/Bas.h"
+#include "Plateforme/Service.h"

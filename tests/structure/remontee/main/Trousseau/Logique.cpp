@@ -1,0 +1,2 @@
+// Descend : permis.
+#include "Plateforme/Service.h"
