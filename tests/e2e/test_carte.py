@@ -134,6 +134,41 @@ class CarteEcran(unittest.TestCase):
         self.assertIn("rideau refermé par Ormiane", c.messages())
         self.assertLess(secondes, 50, "fermé bien avant ses 60 s")
 
+    def enroler(self):
+        p = subprocess.run([PAVOIX, "enroler"], capture_output=True, text=True, timeout=60)
+        self.assertTrue(p.stdout.startswith("OK "), p.stderr)
+        return p.stdout.split()[1]
+
+    def test_prouver_mot_de_passe_puis_rideau_relais_ferme(self):
+        jeton = self.enroler()
+        c = self.carte("prouver", "--prenom", "Léa", env=self.pam)
+        self.carte_au_clavier(c)
+        c.attendre_journal("fenêtre ouverte, Touch ID indisponible")
+        taper(MOT_DE_PASSE)
+        touches("Return")
+        statut, sortie, _ = c.finir()
+        self.assertEqual((statut, sortie), (0, f"OK {jeton}\n"), c.journal())
+        vivants = relais()
+        self.assertEqual(list(vivants.values()), [["rideau", "--duree", "60.0", "--prenom", "Léa"]])
+        # Le premier processus est parti, le rideau reste à l'écran.
+        fenetre("Pavoix carte")
+        self.assertNotIn(jeton, c.journal())
+        self.assertNotIn(MOT_DE_PASSE, c.journal())
+        fermer = subprocess.run([PAVOIX, "fermer"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(fermer.stdout, "OK\n")
+        pid = next(iter(vivants))
+        attendre(lambda: pid not in relais(), 30, quoi="le rideau relais fermé par fermer")
+
+    def test_prouver_echap(self):
+        self.enroler()
+        c = self.carte("prouver", env=self.pam)
+        self.carte_au_clavier(c)
+        c.attendre_journal("fenêtre ouverte, Touch ID indisponible")
+        touches("Escape")
+        statut, sortie, _ = c.finir()
+        self.assertEqual((statut, sortie), (1, "ERREUR annule\n"), c.journal())
+        self.assertEqual(relais(), {})
+
     def test_fenetres_sur_le_serveur_x(self):
         # Un fond clair et uni : le voile doit l'assombrir sans le cacher tout à fait.
         subprocess.run(["xsetroot", "-solid", "#c8c8c8"], check=True)
