@@ -7,6 +7,8 @@ import tempfile
 import time
 import unittest
 
+from fprintd_factice import BusSysteme
+from vrai_fprintd import VraiFprintd
 from ecran import (PAVOIX, Carte, attendre, capture, empilement, fenetre, focus, forme, geometrie, pixel,
                    taper, touches)
 
@@ -168,6 +170,35 @@ class CarteEcran(unittest.TestCase):
         statut, sortie, _ = c.finir()
         self.assertEqual((statut, sortie), (1, "ERREUR annule\n"), c.journal())
         self.assertEqual(relais(), {})
+
+    def test_prouver_par_l_empreinte_avec_le_vrai_fprintd(self):
+        bus = BusSysteme().demarrer()
+        self.addCleanup(bus.arreter)
+        fprintd = VraiFprintd(bus).demarrer()
+        self.addCleanup(fprintd.arreter)
+        fprintd.enroler(UTILISATEUR, "doigt-1")
+        jeton = self.enroler()
+        c = self.carte("prouver", "--prenom", "Léa", env=bus.environnement({**os.environ, "PAVOIX_DELAI": "0.1"}))
+        self.carte_au_clavier(c)
+        c.attendre_journal("fenêtre ouverte, Touch ID disponible")
+        # Le doigt, posé jusqu'à ce que la lecture le prenne.
+        fin = time.monotonic() + 60
+        while c.processus.poll() is None and time.monotonic() < fin:
+            try:
+                fprintd.toucher("doigt-1", delai=2)
+            except OSError:
+                pass  # le lecteur est rendu : la lecture a fini
+            time.sleep(0.5)
+        statut, sortie, _ = c.finir()
+        self.assertEqual((statut, sortie), (0, f"OK {jeton}\n"), c.journal())
+        self.assertIn("empreinte reconnue dans la fenêtre", c.messages())
+        vivants = relais()
+        self.assertEqual(list(vivants.values()), [["rideau", "--duree", "60.0", "--prenom", "Léa"]])
+        fenetre("Pavoix carte")  # le rideau relais, le premier processus parti
+        self.assertNotIn(jeton, c.journal())
+        subprocess.run([PAVOIX, "fermer"], capture_output=True, timeout=60, check=True)
+        pid = next(iter(vivants))
+        attendre(lambda: pid not in relais(), 30, quoi="le rideau relais fermé par fermer")
 
     def test_fenetres_sur_le_serveur_x(self):
         # Un fond clair et uni : le voile doit l'assombrir sans le cacher tout à fait.
