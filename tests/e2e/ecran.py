@@ -24,14 +24,16 @@ def attendre(condition, delai=30.0, pas=0.05, quoi="une condition"):
 class Carte:
     """Un processus pavoix à fenêtres, lancé en fond ; arrêté par son numéro à la fin."""
 
-    def __init__(self, *arguments, env=None):
+    def __init__(self, *arguments, env=None, utilisateur=None):
         self.env = dict(os.environ, **(env or {}))
         self.dossier = tempfile.mkdtemp(prefix="pavoix-e2e-")
         self.fichier_sortie = open(os.path.join(self.dossier, "sortie"), "w+b")
         self.fichier_journal = open(os.path.join(self.dossier, "journal"), "w+b")
         self.debut = time.monotonic()
+        # utilisateur : (uid, gid) d'un autre compte, pour un processus lancé par root.
+        compte = {"user": utilisateur[0], "group": utilisateur[1], "extra_groups": []} if utilisateur else {}
         self.processus = subprocess.Popen([PAVOIX, *arguments], env=self.env, stdin=subprocess.DEVNULL,
-                                          stdout=self.fichier_sortie, stderr=self.fichier_journal)
+                                          stdout=self.fichier_sortie, stderr=self.fichier_journal, **compte)
 
     def journal(self):
         with open(self.fichier_journal.name, encoding="utf-8", errors="replace") as f:
