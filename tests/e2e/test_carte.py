@@ -142,6 +142,11 @@ class CarteEcran(unittest.TestCase):
         return p.stdout.split()[1]
 
     def test_prouver_mot_de_passe_puis_rideau_relais_ferme(self):
+        # Tout ce qui passe sur le bus de session pendant l'essai : ni jeton ni mot de passe en clair.
+        bus = open(os.path.join(tempfile.mkdtemp(prefix="pavoix-e2e-bus-"), "bus"), "w+b")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", "--", os.path.dirname(bus.name)], check=False))
+        moniteur = subprocess.Popen(["dbus-monitor", "--session"], stdout=bus, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (moniteur.kill(), moniteur.wait(), bus.close()))
         jeton = self.enroler()
         c = self.carte("prouver", "--prenom", "Léa", env=self.pam)
         self.carte_au_clavier(c)
@@ -160,6 +165,11 @@ class CarteEcran(unittest.TestCase):
         self.assertEqual(fermer.stdout, "OK\n")
         pid = next(iter(vivants))
         attendre(lambda: pid not in relais(), 30, quoi="le rideau relais fermé par fermer")
+        with open(bus.name, "rb") as f:
+            vu = f.read()
+        self.assertIn(b"rideau-pret", vu, "le moniteur a bien vu passer les avis")
+        self.assertNotIn(jeton.encode(), vu)
+        self.assertNotIn(MOT_DE_PASSE.encode(), vu)
 
     def test_prouver_echap(self):
         self.enroler()
