@@ -1,6 +1,7 @@
 #include "Carte/ModeleCarte.h"
 
 #include "Identification/Connexion.h"
+#include "Socle/TextePropre.h"
 
 ModeleCarte ModeleCarte::lire(const Connexion& c)
 {
@@ -25,7 +26,8 @@ const char* salutation(int heure) { return heure >= 18 ? "Bonsoir" : "Bonjour"; 
 std::string salut(int heure, const std::optional<std::string>& prenom)
 {
     std::string texte = salutation(heure);
-    if (prenom && !prenom->empty()) texte += " " + *prenom;
+    const std::string nom = prenom ? textePropre(*prenom) : std::string();
+    if (!nom.empty()) texte += " " + nom;
     return texte;
 }
 

@@ -37,7 +37,7 @@ struct ModeleCarte {
 
 // « Bonsoir » à partir de 18 h, « Bonjour » avant (minuit à 5 h compris).
 const char* salutation(int heure);
-// La salutation, suivie d'une espace et du prénom quand il y en a un.
+// La salutation, suivie d'une espace et du prénom (passé par textePropre) quand il en reste un.
 std::string salut(int heure, const std::optional<std::string>& prenom);
 
 struct Textes {

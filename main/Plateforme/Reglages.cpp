@@ -1,6 +1,7 @@
 #include "Plateforme/Reglages.h"
 
 #include "Plateforme/Preferences.h"
+#include "Socle/TextePropre.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -64,10 +65,19 @@ bool lireBooleen(std::string_view texte)
 std::string texteDouble(double valeur)
 {
     char tampon[64];
-    auto [fin, erreur] = std::to_chars(tampon, tampon + sizeof tampon, valeur);
+    // L'exposant décimal de l'écriture la plus courte décide de la forme, pas la longueur du
+    // texte : to_chars seul écrirait 0.0001 « 1e-04 », plus court que « 0.0001 ».
+    auto [finScientifique, erreur] = std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::scientific);
     if (erreur != std::errc()) return "0.0";
+    const std::string scientifique(tampon, finScientifique);
+    const auto e = scientifique.find('e');
+    if (e == std::string::npos) return scientifique;  // nan, inf
+    const int exposant = std::atoi(scientifique.c_str() + e + 1);
+    if (valeur != 0.0 && (exposant < -4 || exposant >= 16)) return scientifique;
+    auto [fin, erreurFixe] = std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::fixed);
+    if (erreurFixe != std::errc()) return scientifique;
     std::string texte(tampon, fin);
-    if (texte.find_first_of(".eEn") == std::string::npos) texte += ".0";
+    if (texte.find('.') == std::string::npos) texte += ".0";
     return texte;
 }
 
@@ -92,7 +102,9 @@ std::optional<std::string> prenom(Preferences& preferences) { return preferences
 
 void retenirPrenom(Preferences& preferences, const std::optional<std::string>& valeur)
 {
-    if (valeur && !valeur->empty()) preferences.ecrire(clePrenom, *valeur);
+    if (!valeur) return;
+    const std::string propre = textePropre(*valeur);
+    if (!propre.empty()) preferences.ecrire(clePrenom, propre);
 }
 
 }  // namespace Reglages

@@ -18,10 +18,22 @@
 //   supprimé au moins un ; introuvable quand rien ne correspondait, ou quand un autre
 //   processus les a supprimés entre-temps (deux appels concurrents sur un même élément :
 //   un seul rend 0).
+// - incertain (écritures seulement : mettreAJour, ajouter, supprimer) : l'appel est parti
+//   mais sa réponse n'est pas venue à temps ; le changement a pu se faire ou non. L'appelant
+//   le découvre en relisant (copier), dans le temps qui reste.
 // Tout autre statut est un échec ; les valeurs ci-dessous ne servent qu'au diagnostic.
 // Aucune opération ne demande quoi que ce soit à l'utilisateur (pas de déverrouillage) et
 // chacune répond en quelques secondes au plus, même sans bus, sans service ou devant un
 // trousseau verrouillé.
+//
+// Temps :
+// - sans borne, chaque opération a son propre délai ;
+// - borner(secondes) : les opérations qui suivent partagent une seule échéance, dans
+//   `secondes` à compter de maintenant, jusqu'à liberer() (pas d'imbrication). Passée
+//   l'échéance, toute opération échoue aussitôt (indisponible).
+// - une écriture ne part que si le temps restant couvre sa réponse, à l'allure constatée du
+//   service ; sinon elle rend indisponible sans rien changer. Quand le temps le permet, elle
+//   garde de quoi relire après une réponse qui tarde.
 #pragma once
 
 #include <map>
@@ -44,6 +56,7 @@ inline constexpr int parametre = -50;
 inline constexpr int indisponible = -25291;  // pas de bus, pas de service, délai dépassé
 inline constexpr int verrouille = -25308;    // il faudrait déverrouiller : on ne le demande pas
 inline constexpr int echec = -2070;          // toute autre erreur du service
+inline constexpr int incertain = -25318;     // écriture partie, réponse pas venue à temps
 }  // namespace StatutTrousseau
 
 using Requete = std::map<std::string, std::string>;
@@ -60,4 +73,6 @@ public:
     virtual int mettreAJour(const Requete& requete, std::string_view donnees) = 0;
     virtual int ajouter(const Requete& requete, std::string_view donnees, const std::string& libelle) = 0;
     virtual int supprimer(const Requete& requete) = 0;
+    virtual void borner(double secondes) = 0;
+    virtual void liberer() = 0;
 };

@@ -1,6 +1,7 @@
 #include "Trousseau/Trousseau.h"
 
 #include "Socle/Constantes.h"
+#include "Socle/Journal.h"
 
 #include <chrono>
 
@@ -26,30 +27,71 @@ Requete Trousseau::requete(const std::string& compte)
             {AttributTrousseau::compte, compte}};
 }
 
-std::optional<std::string> Trousseau::lire(const std::string& compte, std::string* reference)
+Trousseau::Seance::Seance(Trousseau& trousseau, double secondes) : services_(trousseau.services_)
 {
-    ElementCopie element;
-    if (services_.copier(requete(compte), element) != StatutTrousseau::succes) return std::nullopt;
-    if (!element.donnees || !estUtf8(*element.donnees)) return std::nullopt;
-    if (element.donnees->empty() || *element.donnees == Constantes::valeurEffacee) return std::nullopt;
-    if (reference) *reference = element.reference;
-    return element.donnees;
+    services_.borner(secondes);
 }
 
-std::optional<std::string> Trousseau::lireTrousseau(const std::string& compte) { return lire(compte, nullptr); }
+Trousseau::Seance::~Seance() { services_.liberer(); }
+
+Trousseau::Lecture Trousseau::lire(const std::string& compte, std::string* reference)
+{
+    ElementCopie element;
+    const int statut = services_.copier(requete(compte), element);
+    if (statut == StatutTrousseau::introuvable) return {};
+    if (statut != StatutTrousseau::succes) return {std::nullopt, true};
+    if (!element.donnees || !estUtf8(*element.donnees)) return {};
+    if (element.donnees->empty() || *element.donnees == Constantes::valeurEffacee) return {};
+    if (reference) *reference = element.reference;
+    return {element.donnees};
+}
+
+std::optional<std::string> Trousseau::lireTrousseau(const std::string& compte) { return lire(compte, nullptr).texte; }
+
+Trousseau::Lecture Trousseau::lecture(const std::string& compte) { return lire(compte, nullptr); }
+
+namespace {
+bool tenuePourFaite()
+{
+    noter("trousseau : écriture restée sans réponse, tenue pour faite");
+    return true;
+}
+}  // namespace
+
+bool Trousseau::relireEcriture(const std::string& compte, const std::string& valeur)
+{
+    ElementCopie element;
+    const int statut = services_.copier(requete(compte), element);
+    if (statut == StatutTrousseau::succes) return element.donnees == valeur;
+    if (statut == StatutTrousseau::introuvable) return false;
+    return tenuePourFaite();
+}
+
+bool Trousseau::relireEffacement(const std::string& compte)
+{
+    const Lecture relue = lire(compte, nullptr);
+    if (relue.echec) return tenuePourFaite();
+    return !relue.texte;
+}
 
 bool Trousseau::ecrireTrousseau(const std::string& compte, const std::string& valeur, const std::string& libelle)
 {
-    const int statut = services_.mettreAJour(requete(compte), valeur);
-    if (statut != StatutTrousseau::introuvable) return statut == StatutTrousseau::succes;
-    return services_.ajouter(requete(compte), valeur, libelle) == StatutTrousseau::succes;
+    int statut = services_.mettreAJour(requete(compte), valeur);
+    if (statut == StatutTrousseau::introuvable) statut = services_.ajouter(requete(compte), valeur, libelle);
+    if (statut == StatutTrousseau::incertain) return relireEcriture(compte, valeur);
+    return statut == StatutTrousseau::succes;
 }
 
 bool Trousseau::effacerTrousseau(const std::string& compte)
 {
     const int statut = services_.supprimer(requete(compte));
     if (statut == StatutTrousseau::succes || statut == StatutTrousseau::introuvable) return true;
-    return services_.mettreAJour(requete(compte), Constantes::valeurEffacee) == StatutTrousseau::succes;
+    // Une suppression incertaine qui n'a rien laissé de lisible est faite ; sinon, comme
+    // une suppression refusée, la valeur est écrasée.
+    if (statut == StatutTrousseau::incertain && relireEffacement(compte)) return true;
+    const int ecrase = services_.mettreAJour(requete(compte), Constantes::valeurEffacee);
+    if (ecrase == StatutTrousseau::incertain) return relireEffacement(compte);
+    return ecrase == StatutTrousseau::succes;
 }
 
 bool estUtf8(const std::string& octets)

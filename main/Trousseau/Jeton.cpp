@@ -23,4 +23,6 @@ std::optional<std::string> Trousseau::creerJeton()
 
 std::optional<std::string> Trousseau::lireJeton() { return lireTrousseau(Constantes::compte); }
 
+Trousseau::Lecture Trousseau::lectureJeton() { return lecture(Constantes::compte); }
+
 bool Trousseau::effacerJeton() { return effacerTrousseau(Constantes::compte); }

@@ -31,11 +31,12 @@ void Trousseau::poserTicket(const std::string& charge)
 std::optional<std::string> Trousseau::prendreTicket()
 {
     std::string reference;
-    const auto valeur = lire(Constantes::compteTicket, &reference);
+    const auto valeur = lire(Constantes::compteTicket, &reference).texte;
     if (!valeur) return std::nullopt;
 
     // Consommé avant tout examen. La suppression vise l'élément lu et lui seul : de
-    // plusieurs preneurs simultanés, un seul le retire, et lui seul poursuit.
+    // plusieurs preneurs simultanés, un seul le retire, et lui seul poursuit. Une
+    // suppression à l'issue incertaine ne dit pas qui l'a retiré : personne ne s'en sert.
     Requete cible = requete(Constantes::compteTicket);
     cible[AttributTrousseau::reference] = reference;
     const int statut = services_.supprimer(cible);

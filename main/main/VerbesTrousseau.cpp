@@ -1,4 +1,5 @@
 // Les verbes qui ne travaillent que sur le trousseau : empreinte, oublier, refuser.
+// Chacun fait tout son travail du trousseau dans une séance : une seule échéance.
 #include "main/Verbes.h"
 #include "Plateforme/Hachage.h"
 #include "Plateforme/Plateforme.h"
@@ -6,7 +7,9 @@
 
 Reponse verbeEmpreinte(const Options&, Plateforme& plateforme)
 {
-    const auto jeton = Trousseau(plateforme.trousseau(), plateforme.hasard()).lireJeton();
+    Trousseau trousseau(plateforme.trousseau(), plateforme.hasard());
+    Trousseau::Seance seance(trousseau, Trousseau::tempsVerbe);
+    const auto jeton = trousseau.lireJeton();
     if (!jeton) return {"ERREUR absent", false};
     return {"OK " + plateforme.hachage().sha256Hex(*jeton), true};
 }
@@ -14,6 +17,7 @@ Reponse verbeEmpreinte(const Options&, Plateforme& plateforme)
 Reponse verbeOublier(const Options&, Plateforme& plateforme)
 {
     Trousseau trousseau(plateforme.trousseau(), plateforme.hasard());
+    Trousseau::Seance seance(trousseau, Trousseau::tempsVerbe);
     if (!trousseau.effacerJeton()) return {"ERREUR trousseau", false};
     if (trousseau.lireJeton()) return {"ERREUR trousseau", false};
     return {"OK", true};
@@ -21,6 +25,8 @@ Reponse verbeOublier(const Options&, Plateforme& plateforme)
 
 Reponse verbeRefuser(const Options&, Plateforme& plateforme)
 {
-    Trousseau(plateforme.trousseau(), plateforme.hasard()).poserTicket("refus");
+    Trousseau trousseau(plateforme.trousseau(), plateforme.hasard());
+    Trousseau::Seance seance(trousseau, Trousseau::tempsVerbe);
+    trousseau.poserTicket("refus");
     return {"OK", true};
 }

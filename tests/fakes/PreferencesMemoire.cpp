@@ -10,6 +10,7 @@ std::optional<std::string> PreferencesMemoire::texte(const std::string& cle)
 bool PreferencesMemoire::ecrire(const std::string& cle, const std::string& valeur)
 {
     ++ecritures;
+    if (refuse) return false;
     valeurs[cle] = valeur;
     return true;
 }

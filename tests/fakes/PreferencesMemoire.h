@@ -12,4 +12,5 @@ public:
 
     std::map<std::string, std::string> valeurs;
     int ecritures = 0;
+    bool refuse = false;  // ecrire rend false sans rien changer (magasin verrouillé, illisible…)
 };

@@ -35,9 +35,23 @@ std::optional<int> TrousseauMemoire::force(Force& f)
     return f.statut;
 }
 
+void TrousseauMemoire::noter(const char* operation, const Requete& requete)
+{
+    appels.push_back({operation, requete, borne});
+    if (avantChaqueAppel) avantChaqueAppel();
+}
+
+void TrousseauMemoire::borner(double secondes)
+{
+    bornes.push_back(secondes);
+    borne = secondes;
+}
+
+void TrousseauMemoire::liberer() { borne.reset(); }
+
 int TrousseauMemoire::copier(const Requete& requete, ElementCopie& resultat)
 {
-    appels.push_back({"copier", requete});
+    noter("copier", requete);
     if (!classeValide(requete)) return StatutTrousseau::parametre;
     if (auto statut = force(forceCopier)) return *statut;
     for (const Element& element : elements) {
@@ -52,9 +66,11 @@ int TrousseauMemoire::copier(const Requete& requete, ElementCopie& resultat)
 
 int TrousseauMemoire::mettreAJour(const Requete& requete, std::string_view donnees)
 {
-    appels.push_back({"mettreAJour", requete});
+    noter("mettreAJour", requete);
     if (!classeValide(requete)) return StatutTrousseau::parametre;
-    if (auto statut = force(forceMettreAJour)) return *statut;
+    const bool effet = forceMettreAJour.effet;
+    const auto statut = force(forceMettreAJour);
+    if (statut && !effet) return *statut;
     int trouves = 0;
     for (Element& element : elements) {
         if (correspond(element, requete)) {
@@ -62,27 +78,33 @@ int TrousseauMemoire::mettreAJour(const Requete& requete, std::string_view donne
             ++trouves;
         }
     }
+    if (statut) return *statut;
     return trouves ? StatutTrousseau::succes : StatutTrousseau::introuvable;
 }
 
 int TrousseauMemoire::ajouter(const Requete& requete, std::string_view donnees, const std::string& libelle)
 {
-    appels.push_back({"ajouter", requete});
+    noter("ajouter", requete);
     if (!classeValide(requete)) return StatutTrousseau::parametre;
-    if (auto statut = force(forceAjouter)) return *statut;
+    const bool effet = forceAjouter.effet;
+    const auto statut = force(forceAjouter);
+    if (statut && !effet) return *statut;
     elements.push_back({valeurDe(requete, AttributTrousseau::service), valeurDe(requete, AttributTrousseau::compte),
                         libelle, std::string(donnees), "/element/" + std::to_string(++compteur_)});
-    return StatutTrousseau::succes;
+    return statut.value_or(StatutTrousseau::succes);
 }
 
 int TrousseauMemoire::supprimer(const Requete& requete)
 {
-    appels.push_back({"supprimer", requete});
+    noter("supprimer", requete);
     if (!classeValide(requete)) return StatutTrousseau::parametre;
     if (avantSupprimer) avantSupprimer();
-    if (auto statut = force(forceSupprimer)) return *statut;
+    const bool effet = forceSupprimer.effet;
+    const auto statut = force(forceSupprimer);
+    if (statut && !effet) return *statut;
     const auto avant = elements.size();
     std::erase_if(elements, [&](const Element& element) { return correspond(element, requete); });
+    if (statut) return *statut;
     return elements.size() < avant ? StatutTrousseau::succes : StatutTrousseau::introuvable;
 }
 

@@ -87,6 +87,18 @@ class Apercu(TestPavoix):
         self.assertEqual(self.lire("sans.png"), self.lire("vide.png"))
         self.assertNotEqual(self.lire("sans.png"), self.lire("lea.png"))
 
+    def test_prenom_repare_et_sans_controles(self):
+        # Le prénom dessiné est celui qui serait rangé : UTF-8 réparé, contrôles retirés, et
+        # rien d'autre que le journal sur la sortie d'erreur.
+        paires = [((b"L\xe9a",), ("L\ufffda",)), (("L\u00e9\x1ba\x07\r",), ("Léa",))]
+        for brut, propre in paires:
+            with self.subTest(brut=brut):
+                r = self.rendre("brut.png", "--prenom", *brut)
+                self.verifier(r, "OK", 0)
+                self.assertEqual(len(r.journal), len(r.erreur.splitlines()), r.erreur)
+                self.rendre("propre.png", "--prenom", *propre)
+                self.assertEqual(self.lire("brut.png"), self.lire("propre.png"))
+
     def test_journal_du_code_complet(self):
         for etat, attendu in [("codecomplet", 1), ("codesaisi", 0), ("code", 0)]:
             with self.subTest(etat=etat):

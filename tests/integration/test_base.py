@@ -46,6 +46,9 @@ class Reglages(TestPavoix):
             ("[preferences]\nvoile=1.7\nprelancement=false\n", "OK voile=1.0 prelancement=false"),
             ("[preferences]\nvoile=-0.2\nprelancement=YES\n", "OK voile=0.0 prelancement=true"),
             ("[preferences]\nvoile=0.4\n", "OK voile=0.4 prelancement=true"),
+            ("[preferences]\nvoile=0.0001\n", "OK voile=0.0001 prelancement=true"),
+            ("[preferences]\nvoile=5e-4\n", "OK voile=0.0005 prelancement=true"),
+            ("[preferences]\nvoile=0.00001\n", "OK voile=1e-05 prelancement=true"),
             ("[preferences]\nvoile=abc\nprelancement=0\n", "OK voile=0.0 prelancement=false"),
             ("pas un fichier de clés [[[\n", "OK voile=0.85 prelancement=true"),
         ]

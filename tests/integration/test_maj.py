@@ -1,10 +1,12 @@
 """Mise à jour : les verbes version et maj sur une copie installée, avec un flux file: ou servi
 en http sur la boucle locale, et une publication faite avec scripts/publier."""
 import http.server
+import io
 import os
 import shutil
 import socket
 import subprocess
+import tarfile
 import tempfile
 import threading
 import time
@@ -127,9 +129,20 @@ class MiseAJour(TestPavoix):
         cls.ecrire_flux("nouvelle.xml", [cls.avec(cls.pub_bonne, version="0", affichee="0.9"), cls.pub_bonne])
         cls.ecrire_flux("mauvaise-signature.xml", [cls.publication("nouvelle.tar.gz", cls.autre_cle)])
         cls.ecrire_flux("tronquee.xml", [cls.avec(cls.pub_bonne, adresse="tronquee.tar.gz")])
+        cls.ecrire_flux("archive-absente.xml", [cls.avec(cls.pub_bonne, adresse="absente.tar.gz")])
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            ferme = s.getsockname()[1]  # port libre, que personne n'écoute une fois fermé
+        cls.ecrire_flux("archive-sans-serveur.xml",
+                        [cls.avec(cls.pub_bonne, adresse=f"http://127.0.0.1:{ferme}/nouvelle.tar.gz")])
         ancienne = cls.publication("ancienne.tar.gz", cls.cle)
         cls.ecrire_flux("ancienne.xml", [cls.avec(ancienne, version=cls.nouvelle, affichee="9.9.9")])
         cls.ecrire_flux("archive-redirigee.xml", [cls.avec(cls.pub_bonne, adresse="vers/nouvelle.tar.gz")])
+        # Signées, de la bonne version, mais avec un nom que l'installation garde pour elle.
+        for nom in ("installation-maj", ".verrou-maj"):
+            archive = "reserve" + nom + ".tar.gz"
+            cls.publier_arbre(archive, "9.9.9", cls.nouvelle, plus=["lib/pavoix/" + nom])
+            cls.ecrire_flux("reserve" + nom + ".xml", [cls.publication(archive, cls.cle)])
         with open(os.path.join(cls.site, "enorme.xml"), "wb") as f:  # servi avec sa longueur
             f.write(b"<flux>" + b" " * (1 << 20) + b"</flux>")
         with open(os.path.join(cls.site, "mal-forme.xml"), "w", encoding="utf-8") as f:
@@ -142,7 +155,7 @@ class MiseAJour(TestPavoix):
         shutil.rmtree(cls.racine, ignore_errors=True)
 
     @classmethod
-    def publier_arbre(cls, nom, affichee, build, marque=False):
+    def publier_arbre(cls, nom, affichee, build, marque=False, plus=()):
         arbre = os.path.join(cls.racine, "arbre-" + nom)
         shutil.copytree(cls.modele, arbre, symlinks=True)
         # Comme une vraie publication : le même flux et la même clé que la version installée.
@@ -152,6 +165,17 @@ class MiseAJour(TestPavoix):
             with open(os.path.join(arbre, "bin", "pavoix"), "ab") as f:
                 f.write(MARQUE)
         outil("archive", arbre, os.path.join(cls.site, nom))
+        if plus:  # des entrées que l'outil de publication écarterait, ajoutées à la main
+            chemin = os.path.join(cls.site, nom)
+            with tarfile.open(chemin) as tar:
+                membres = [(m, tar.extractfile(m).read()) for m in tar.getmembers()]
+            with tarfile.open(chemin, "w:gz", format=tarfile.PAX_FORMAT) as tar:
+                for membre, contenu in membres:
+                    tar.addfile(membre, io.BytesIO(contenu))
+                for relatif in plus:
+                    info = tarfile.TarInfo(relatif)
+                    info.size, info.mode = 2, 0o755
+                    tar.addfile(info, io.BytesIO(b"x\n"))
 
     @classmethod
     def publication(cls, archive, cle):
@@ -274,7 +298,9 @@ class MiseAJour(TestPavoix):
     def test_echecs_rien_installe(self):
         cas = [
             ("mauvaise-signature.xml", "ERREUR signature invalide"),
-            ("tronquee.xml", "ERREUR téléchargement tronqué"),
+            ("tronquee.xml", "ERREUR archive tronquée"),
+            ("reserveinstallation-maj.xml", "ERREUR archive refusée (entrée « lib/pavoix/installation-maj »)"),
+            ("reserve.verrou-maj.xml", "ERREUR archive refusée (entrée « lib/pavoix/.verrou-maj »)"),
             ("ancienne.xml", f"ERREUR archive de la version 0.9 (0), pas 9.9.9 ({self.nouvelle})"),
             ("mal-forme.xml", "ERREUR flux illisible (XML mal formé, ligne 3)"),
             ("absent.xml", "ERREUR flux injoignable (réponse HTTP 404)"),
@@ -291,6 +317,19 @@ class MiseAJour(TestPavoix):
                 self.verifier(r, reponse, 1)
                 self.assertIn("mise à jour : abandonnée (" + reponse[len("ERREUR "):] + ")", r.journal)
                 self.verifier_intacte(prefixe)
+
+    def test_echec_du_telechargement_dit_une_seule_fois(self):
+        cas = [("file://" + os.path.join(self.site, "archive-absente.xml"), "archive injoignable (fichier introuvable)"),
+               (self.http("archive-sans-serveur.xml"), "archive injoignable (connexion impossible)"),
+               (self.http("tronquee.xml"), "archive tronquée")]
+        for flux, description in cas:
+            with self.subTest(flux=flux):
+                r = self.pavoix(self.installer(flux), "maj")
+                self.verifier(r, "ERREUR " + description, 1)
+                lignes = [ligne for ligne in r.journal if "échoué" in ligne or "abandonnée" in ligne]
+                self.assertEqual(lignes, ["mise à jour : téléchargement échoué (" + description + ")",
+                                          "mise à jour : abandonnée (" + description + ")"], r.erreur)
+                self.assertEqual(self.preparations(), [])
 
     def test_serveur_injoignable_ou_muet(self):
         with socket.socket() as s:

@@ -43,6 +43,8 @@ public:
         if (retenir_ && r.count(AttributTrousseau::reference)) etape("lu");
         return vrai_.supprimer(r);
     }
+    void borner(double secondes) override { vrai_.borner(secondes); }
+    void liberer() override { vrai_.liberer(); }
 
 private:
     ServicesTrousseau& vrai_;

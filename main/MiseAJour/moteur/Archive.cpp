@@ -1,6 +1,7 @@
 #include "MiseAJour/moteur/Archive.h"
 
 #include "MiseAJour/moteur/Texte.h"
+#include "Socle/ArbrePublication.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -46,31 +47,6 @@ std::string erreurSysteme(const std::string& quoi) { return quoi + " : " + std::
 
 }  // namespace
 
-std::optional<std::string> cheminAdmis(std::string chemin, bool dossier)
-{
-    while (chemin.rfind("./", 0) == 0) chemin.erase(0, 2);
-    while (!chemin.empty() && chemin.back() == '/') chemin.pop_back();
-    if (chemin.empty() || chemin.front() == '/') return std::nullopt;
-    const auto parties = morceaux(chemin);
-    for (const auto& p : parties) {
-        if (p.empty() || p == "." || p == "..") return std::nullopt;
-        for (const char c : p) {
-            if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-        }
-    }
-    const size_t n = parties.size();
-    if (parties[0] == "bin") {
-        if (dossier) return n == 1 ? std::optional(chemin) : std::nullopt;
-        return n == 2 && parties[1] == "pavoix" ? std::optional(chemin) : std::nullopt;
-    }
-    if ((parties[0] == "lib" || parties[0] == "share") && (n == 1 || parties[1] == "pavoix")) {
-        if (dossier) return (n <= 2 || parties[0] == "share") ? std::optional(chemin) : std::nullopt;
-        if (parties[0] == "lib") return n == 3 ? std::optional(chemin) : std::nullopt;
-        return n >= 3 ? std::optional(chemin) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> extraireArchive(const std::string& archive, const std::string& dossier)
 {
     std::unique_ptr<struct archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
@@ -97,7 +73,7 @@ std::optional<std::string> extraireArchive(const std::string& archive, const std
         const auto type = archive_entry_filetype(entree);
         if (!nom || (type != AE_IFREG && type != AE_IFDIR))
             return std::string("archive refusée (entrée qui n'est ni un fichier ni un dossier)");
-        const auto chemin = cheminAdmis(nom, type == AE_IFDIR);
+        const auto chemin = ArbrePublication::cheminAdmis(nom, type == AE_IFDIR);
         if (!chemin) return "archive refusée (entrée « " + ligneSure(nom, 100) + " »)";
 
         // Les dossiers parents d'abord : une archive n'est pas tenue de les lister.

@@ -2,8 +2,9 @@
 // relatifs au préfixe : bin/pavoix, lib/pavoix/<fichier>, share/pavoix/<chemin>.
 //
 // extraireArchive(archive, dossier) : extrait dans `dossier` (existant, vide) ; seuls des
-// fichiers ordinaires et des dossiers sous ces trois emplacements sont admis (ni lien, ni
-// chemin absolu, ni « .. », ni entrée en double) ; bin/pavoix, share/pavoix/Info et les deux
+// fichiers ordinaires et des dossiers que l'installation accepte sont admis (la règle de
+// main/ArbrePublication.h : ni lien, ni chemin absolu, ni « .. », ni nom réservé à
+// l'installation), sans entrée en double ; bin/pavoix, share/pavoix/Info et les deux
 // modules lib/pavoix/libpavoix-carte.so et lib/pavoix/libpavoix-maj.so sont exigés. Les fichiers de bin/ et lib/ sont exécutables (0755), les autres 0644.
 // Rend rien en cas de succès, sinon la description de l'erreur (le dossier peut alors
 // contenir une partie de l'arbre : à l'appelant de le retirer).
@@ -18,7 +19,4 @@ inline constexpr std::uint64_t tailleMaximale = std::uint64_t{1} << 30;
 inline constexpr size_t entreesMaximales = 10000;
 
 std::optional<std::string> extraireArchive(const std::string& archive, const std::string& dossier);
-
-// Le chemin d'une entrée s'il est admis (sans « ./ » de tête ni « / » final), sinon rien.
-std::optional<std::string> cheminAdmis(std::string chemin, bool dossier);
 }  // namespace Archive

@@ -180,11 +180,11 @@ void verifier(const Demande& d, const Rappels& r)
     if (transfert.issue == Transfert::Issue::refuse)
         return echouer(PAVOIX_MAJ_TELECHARGEMENT, transfert.description);
     if (transfert.issue != Transfert::Issue::reussi && recu > 0 && recu < p->longueur)
-        return echouer(PAVOIX_MAJ_TRONQUE, "téléchargement tronqué");
+        return echouer(PAVOIX_MAJ_TRONQUE, "archive tronquée");
     if (transfert.issue != Transfert::Issue::reussi)
-        return echouer(PAVOIX_MAJ_TELECHARGEMENT, "téléchargement échoué (" + transfert.description + ")");
+        return echouer(PAVOIX_MAJ_TELECHARGEMENT, "archive injoignable (" + transfert.description + ")");
     if (!ecrit) return abandonner(PAVOIX_MAJ_PREPARATION, "archive : écriture impossible");
-    if (recu != p->longueur) return echouer(PAVOIX_MAJ_TRONQUE, "téléchargement tronqué");
+    if (recu != p->longueur) return echouer(PAVOIX_MAJ_TRONQUE, "archive tronquée");
 
     if (!archiveSignee(archive, *p, d.clePublique)) return abandonner(PAVOIX_MAJ_SIGNATURE, "signature invalide");
     r.noter("mise à jour : archive " + p->affichee + " (" + p->version + ") vérifiée");

@@ -24,6 +24,8 @@ struct Demande {
     std::string dossierPreparation;
 };
 
+// Une description dit la cause, sans redire l'échec : le programme l'écrit déjà entre
+// « téléchargement échoué ( » ou « abandonnée ( » et « ) », et la répond après « ERREUR ».
 struct Rappels {
     std::function<void(const std::string&)> noter;
     std::function<void(const Flux::Publication&)> trouvee;

@@ -10,10 +10,12 @@ gboolean marquer(gpointer drapeau)
 }
 }  // namespace
 
-AttenteBornee::AttenteBornee(int delaiMs, GMainContext* contexte, int graceMs)
+gint64 dansMs(int delaiMs) { return g_get_monotonic_time() + gint64(std::max(delaiMs, 0)) * 1000; }
+
+AttenteBornee::AttenteBornee(gint64 echeance, GMainContext* contexte, int graceMs)
     : contexte_(contexte ? g_main_context_ref(contexte) : g_main_context_new()),
       annulation_(g_cancellable_new()),
-      echeance_(g_get_monotonic_time() + gint64(std::max(delaiMs, 0)) * 1000),
+      echeance_(echeance),
       graceUs_(gint64(std::max(graceMs, 0)) * 1000)
 {
     g_main_context_push_thread_default(contexte_);
@@ -26,9 +28,9 @@ AttenteBornee::~AttenteBornee()
     g_main_context_unref(contexte_);
 }
 
-int AttenteBornee::resteMs() const
+int AttenteBornee::resteMs(gint64 limite) const
 {
-    const gint64 reste = (echeance_ - g_get_monotonic_time()) / 1000;
+    const gint64 reste = ((limite ? limite : echeance_) - g_get_monotonic_time()) / 1000;
     return static_cast<int>(CLAMP(reste, 1, G_MAXINT));
 }
 
@@ -52,9 +54,10 @@ bool AttenteBornee::tourner(const Attente* attente, gint64 limite)
     return attente->fini;
 }
 
-GAsyncResult* AttenteBornee::attendre(Attente* attente)
+GAsyncResult* AttenteBornee::attendre(Attente* attente, gint64 limite)
 {
-    if (!tourner(attente, echeance_)) {
+    echue_ = false;
+    if (!tourner(attente, limite)) {
         echue_ = true;
         g_cancellable_cancel(annulation_);
         // Abandonnée sans être libérée : le rappel tardif l'écrirait encore.
@@ -67,7 +70,7 @@ GAsyncResult* AttenteBornee::attendre(Attente* attente)
 
 GDBusConnection* busDeSession(int delaiMs)
 {
-    AttenteBornee attente(delaiMs);
+    AttenteBornee attente(dansMs(delaiMs));
     GAsyncResult* resultat = attente.attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
         g_bus_get(G_BUS_TYPE_SESSION, attente.annulation(), rappel, donnees);
     });
@@ -80,7 +83,7 @@ GDBusConnection* busDeSession(int delaiMs)
 
 bool vider(GDBusConnection* connexion, int delaiMs)
 {
-    AttenteBornee attente(delaiMs);
+    AttenteBornee attente(dansMs(delaiMs));
     GAsyncResult* resultat = attente.attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
         g_dbus_connection_flush(connexion, attente.annulation(), rappel, donnees);
     });

@@ -3,16 +3,19 @@
 // - AttenteBornee : des opérations asynchrones de GIO attendues sur un contexte GLib privé,
 //   sous une échéance commune. Le contexte devient celui du fil pendant la vie de l'objet :
 //   rien d'autre n'avance pendant l'attente, la boucle principale comprise.
-//   · AttenteBornee(delaiMs, contexte, graceMs) : contexte gardé par l'appelant d'une attente
-//     à l'autre, ou nullptr (un contexte neuf, rendu à la fin).
+//   · AttenteBornee(echeance, contexte, graceMs) : l'échéance en heure monotone de GLib (µs ;
+//     dansMs(delai) la donne d'ici un délai) ; contexte gardé par l'appelant d'une attente à
+//     l'autre, ou nullptr (un contexte neuf, rendu à la fin).
 //   · annulation() : à passer à chaque opération lancée ; annulée à l'échéance, elle fait
 //     aussi échouer aussitôt les opérations suivantes.
-//   · resteMs() : le temps avant l'échéance, au moins 1 (pour le délai d'un appel D-Bus).
-//   · attendre(lancer) : lancer(rappel, donnees) démarre l'opération avec ce rappel. Rend
-//     son résultat (une référence, à rendre par g_object_unref), ou nullptr quand elle n'a
-//     pas rendu la main : à l'échéance l'opération est annulée puis attendue encore graceMs ;
-//     passé ce répit elle est abandonnée à son rappel tardif, qui ne sera jamais servi.
-//   · echue() : l'échéance est passée pendant une attente (même si le répit a rendu un
+//   · resteMs(limite) : le temps avant la limite (l'échéance sans limite), au moins 1 (pour
+//     le délai d'un appel D-Bus).
+//   · attendre(lancer, limite) : lancer(rappel, donnees) démarre l'opération avec ce rappel.
+//     Rend son résultat (une référence, à rendre par g_object_unref), ou nullptr quand elle
+//     n'a pas rendu la main : à la limite (l'échéance sans limite) l'opération est annulée
+//     puis attendue encore graceMs ; passé ce répit elle est abandonnée à son rappel tardif,
+//     qui ne sera jamais servi.
+//   · echue() : la dernière attente a atteint sa limite (même si le répit a rendu un
 //     résultat).
 // - busDeSession(delaiMs) : la connexion partagée au bus de session (une référence, à rendre
 //   par g_object_unref), ou nullptr quand il n'y a pas de bus, qu'il refuse, ou qu'il n'a pas
@@ -34,21 +37,21 @@ class AttenteBornee {
 public:
     static constexpr int graceParDefautMs = 200;
 
-    explicit AttenteBornee(int delaiMs, GMainContext* contexte = nullptr, int graceMs = graceParDefautMs);
+    explicit AttenteBornee(gint64 echeance, GMainContext* contexte = nullptr, int graceMs = graceParDefautMs);
     ~AttenteBornee();
     AttenteBornee(const AttenteBornee&) = delete;
     AttenteBornee& operator=(const AttenteBornee&) = delete;
 
     GCancellable* annulation() const { return annulation_; }
-    int resteMs() const;
+    int resteMs(gint64 limite = 0) const;
     bool echue() const { return echue_; }
 
     template <typename Lancer>
-    GAsyncResult* attendre(Lancer&& lancer)
+    GAsyncResult* attendre(Lancer&& lancer, gint64 limite = 0)
     {
         auto* attente = new Attente;
         lancer(&AttenteBornee::termine, static_cast<gpointer>(attente));
-        return attendre(attente);
+        return attendre(attente, limite ? limite : echeance_);
     }
 
 private:
@@ -57,7 +60,7 @@ private:
         bool fini = false;
     };
     static void termine(GObject*, GAsyncResult* resultat, gpointer attente);
-    GAsyncResult* attendre(Attente* attente);
+    GAsyncResult* attendre(Attente* attente, gint64 limite);
     bool tourner(const Attente* attente, gint64 limite);
 
     GMainContext* contexte_;
@@ -66,6 +69,8 @@ private:
     const gint64 graceUs_;
     bool echue_ = false;
 };
+
+gint64 dansMs(int delaiMs);
 
 GDBusConnection* busDeSession(int delaiMs);
 bool vider(GDBusConnection* connexion, int delaiMs);

@@ -21,7 +21,7 @@ constexpr int repitMs = 300;
 // accepte la connexion sans jamais répondre.
 class Question {
 public:
-    Question() : attente_(delaiTotalMs, nullptr, repitMs) {}
+    Question() : attente_(dansMs(delaiTotalMs), nullptr, repitMs) {}
     ~Question()
     {
         if (bus_) g_object_unref(bus_);

@@ -154,25 +154,16 @@ void retirerTemporaires(const Plan& plan)
     for (const auto& [temp, cible] : plan) ::unlink(temp.c_str());
 }
 
-// La cible d'un chemin de l'arbre préparé, ou rien s'il n'en a pas.
+// La cible d'un chemin de l'arbre préparé, ou rien s'il n'en a pas : la règle de l'extraction.
 std::optional<std::string> cibleDe(const fs::path& relatif, const Cibles& cibles)
 {
+    if (!ArbrePublication::cheminAdmis(relatif.string(), false)) return std::nullopt;
     const std::vector<std::string> parties(relatif.begin(), relatif.end());
-    if (parties.size() == 2 && parties[0] == "bin" && parties[1] == "pavoix") return cibles.executable;
-    if (parties.size() == 3 && parties[0] == "lib" && parties[1] == "pavoix") {
-        // Le plan, le verrou et les temporaires de ce dossier ne viennent jamais d'un arbre.
-        if (parties[2].rfind(nomPlan, 0) == 0 || parties[2].front() == '.') return std::nullopt;
-        return cibles.modules + "/" + parties[2];
-    }
-    if (parties.size() >= 3 && parties[0] == "share" && parties[1] == "pavoix") {
-        std::string chemin = cibles.ressources;
-        for (size_t i = 2; i < parties.size(); ++i) {
-            if (parties[i] == ".." || parties[i] == ".") return std::nullopt;
-            chemin += "/" + parties[i];
-        }
-        return chemin;
-    }
-    return std::nullopt;
+    if (parties[0] == "bin") return cibles.executable;
+    if (parties[0] == "lib") return cibles.modules + "/" + parties[2];
+    std::string chemin = cibles.ressources;
+    for (size_t i = 2; i < parties.size(); ++i) chemin += "/" + parties[i];
+    return chemin;
 }
 
 std::string chemin(const Cibles& cibles) { return cibles.modules + "/" + nomPlan; }

@@ -1,7 +1,7 @@
 // InstallationMaj : remplace le programme installé par un arbre préparé et vérifié.
 //
 // L'arbre préparé a la forme du préfixe : bin/pavoix, lib/pavoix/<fichier>,
-// share/pavoix/<chemin>. Chaque fichier est d'abord copié à côté de sa cible sous un nom
+// share/pavoix/<chemin>, avec la règle de l'extraction (main/ArbrePublication.h). Chaque fichier est d'abord copié à côté de sa cible sous un nom
 // temporaire propre au processus (le dossier doit être modifiable et la cible ne doit pas être
 // un dossier : sinon rien n'est changé et l'erreur dit pourquoi) ; puis un plan (liste
 // « temporaire → cible ») est écrit atomiquement dans le dossier des modules ; puis chaque
@@ -14,14 +14,16 @@
 // d'une version (CFBundleVersion) plus récente que celle du préfixe.
 #pragma once
 
+#include "Socle/ArbrePublication.h"
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace InstallationMaj {
-inline constexpr const char* nomPlan = "installation-maj";
-inline constexpr const char* nomVerrou = ".verrou-maj";
+inline constexpr const char* nomPlan = ArbrePublication::nomPlan;
+inline constexpr const char* nomVerrou = ArbrePublication::nomVerrou;
 inline constexpr int attenteVerrou = 10;  // secondes, au plus, derrière une autre installation
 
 struct Cibles {

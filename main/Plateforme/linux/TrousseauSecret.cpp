@@ -1,5 +1,6 @@
 #include "Plateforme/linux/TrousseauSecret.h"
 
+#include "Plateforme/linux/BusBorne.h"
 #include "Plateforme/linux/Differe.h"
 #include "Socle/Journal.h"
 
@@ -20,74 +21,47 @@ constexpr const char* sansInvite = "/";
 constexpr const char* algorithmeChiffre = "dh-ietf1024-sha256-aes128-cbc-pkcs7";
 
 // Après une échéance manquée, les opérations suivantes échouent aussitôt pendant ce temps :
-// un verbe qui enchaîne plusieurs opérations reste borné par une seule échéance.
+// un service qui ne répond plus ne fait pas attendre chaque opération à son tour.
 constexpr gint64 dureeVerdictUs = 15 * G_USEC_PER_SEC;
-// Ce qu'un appel annulé a encore pour rendre la main avant d'être abandonné.
-constexpr gint64 graceUs = G_USEC_PER_SEC / 5;
-
-// Un appel asynchrone en cours. Si l'échéance passe sans réponse, l'attente est abandonnée
-// sans être libérée : le rappel peut encore venir et l'écrira.
-struct Attente {
-    GAsyncResult* resultat = nullptr;
-    bool fini = false;
-};
-
-void termine(GObject*, GAsyncResult* resultat, gpointer donnees)
-{
-    auto* attente = static_cast<Attente*>(donnees);
-    attente->resultat = G_ASYNC_RESULT(g_object_ref(resultat));
-    attente->fini = true;
-}
-
-gboolean marquer(gpointer drapeau)
-{
-    *static_cast<bool*>(drapeau) = true;
-    return G_SOURCE_REMOVE;
-}
-
-bool nomDistant(const GError* erreur, const char* nom)
-{
-    if (!g_dbus_error_is_remote_error(erreur)) return false;
-    gchar* distant = g_dbus_error_get_remote_error(erreur);
-    const bool egal = distant && std::strcmp(distant, nom) == 0;
-    g_free(distant);
-    return egal;
-}
+// Ce qu'un aller-retour coûte en plus de l'attente du service (réveils, machine chargée).
+constexpr gint64 margeAllerRetourUs = G_USEC_PER_SEC / 10;
 
 // L'élément visé n'existe plus (supprimé par un autre entre la recherche et l'appel).
 bool disparu(const GError* erreur)
 {
-    return nomDistant(erreur, "org.freedesktop.Secret.Error.NoSuchObject") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownObject") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownMethod") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.UnknownInterface");
+    return estErreurDistante(erreur, "org.freedesktop.Secret.Error.NoSuchObject") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.UnknownObject") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.UnknownMethod") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.UnknownInterface");
 }
 
+// Le service est parti, ou n'a pas répondu à temps.
 bool injoignable(const GError* erreur)
 {
-    if (g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
-        g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-        g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CLOSED))
-        return true;
-    static const char* const noms[] = {
-        "org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
-        "org.freedesktop.DBus.Error.NoReply",        "org.freedesktop.DBus.Error.Timeout",
-        "org.freedesktop.DBus.Error.TimedOut",       "org.freedesktop.DBus.Error.Disconnected",
-        "org.freedesktop.DBus.Error.NoServer",
-    };
-    for (const char* nom : noms) {
-        if (nomDistant(erreur, nom)) return true;
-    }
-    return nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.ChildExited") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.Failed") ||
-           nomDistant(erreur, "org.freedesktop.DBus.Error.Spawn.ExecFailed");
+    return serviceParti(erreur) || g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+           g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.Timeout") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.TimedOut");
+}
+
+// Une erreur qui ne dit pas si le service a traité l'appel : seul le délai a parlé, ou la
+// connexion s'est perdue après l'envoi.
+bool sansNouvelles(const GError* erreur)
+{
+    return g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+           g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+           g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.NoReply") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.Timeout") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.TimedOut") ||
+           estErreurDistante(erreur, "org.freedesktop.DBus.Error.Disconnected");
 }
 
 int statutDe(const GError* erreur)
 {
     if (disparu(erreur)) return StatutTrousseau::introuvable;
     if (injoignable(erreur)) return StatutTrousseau::indisponible;
-    if (nomDistant(erreur, "org.freedesktop.Secret.Error.IsLocked")) return StatutTrousseau::verrouille;
+    if (estErreurDistante(erreur, "org.freedesktop.Secret.Error.IsLocked")) return StatutTrousseau::verrouille;
     return StatutTrousseau::echec;
 }
 
@@ -121,6 +95,8 @@ bool requeteValide(const Requete& requete)
 
 struct TrousseauSecret::Liaison {
     gint64 delaiUs;
+    gint64 echeanceCommune = 0;  // 0 : chaque opération a la sienne
+    gint64 latenceUs = 0;        // la plus lente réponse constatée du service
     GMainContext* contexte = g_main_context_new();
     GDBusConnection* bus = nullptr;
     SecretService* service = nullptr;  // porte la session chiffrée
@@ -136,24 +112,24 @@ struct TrousseauSecret::Liaison {
 };
 
 namespace {
-// Une opération : le contexte privé devient celui du fil, une échéance commune borne
-// tous ses appels.
+// Une opération : le contexte privé devient celui du fil, une échéance borne tous ses
+// appels (la sienne, ou celle que borner() a fixée).
 class Operation {
 public:
     explicit Operation(TrousseauSecret::Liaison& liaison)
-        : l_(liaison), echeance_(g_get_monotonic_time() + liaison.delaiUs)
+        : l_(liaison),
+          echeance_(liaison.echeanceCommune ? liaison.echeanceCommune : g_get_monotonic_time() + liaison.delaiUs),
+          attente_(echeance_, l_.contexte)
     {
-        g_main_context_push_thread_default(l_.contexte);
-    }
-    ~Operation()
-    {
-        g_main_context_pop_thread_default(l_.contexte);
-        g_object_unref(annulation_);
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 
-    bool horsService() const { return g_get_monotonic_time() < l_.injoignableJusqua; }
+    bool horsService() const
+    {
+        const gint64 maintenant = g_get_monotonic_time();
+        return maintenant < l_.injoignableJusqua || maintenant >= echeance_;
+    }
 
     // La connexion au bus de session, ou nullptr (statut indisponible).
     GDBusConnection* bus()
@@ -161,9 +137,9 @@ public:
         if (l_.bus && !g_dbus_connection_is_closed(l_.bus)) return l_.bus;
         g_clear_object(&l_.service);  // une session ne vaut que pour sa connexion
         g_clear_object(&l_.bus);
-        auto* attente = new Attente;
-        g_bus_get(G_BUS_TYPE_SESSION, annulation_, termine, attente);
-        GAsyncResult* resultat = attendre(attente);
+        GAsyncResult* resultat = attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
+            g_bus_get(G_BUS_TYPE_SESSION, attente_.annulation(), rappel, donnees);
+        });
         if (!resultat) return nullptr;
         GError* erreur = nullptr;
         l_.bus = g_bus_get_finish(resultat, &erreur);
@@ -178,24 +154,28 @@ public:
     GVariant* appeler(const char* objet, const char* interface, const char* methode, GVariant* parametres,
                       const char* typeReponse, int& statut)
     {
-        auto* attente = new Attente;
-        g_dbus_connection_call(l_.bus, nomService, objet, interface, methode, parametres,
-                               G_VARIANT_TYPE(typeReponse), G_DBUS_CALL_FLAGS_NONE, restantMs(),
-                               annulation_, termine, attente);
-        GAsyncResult* resultat = attendre(attente);
-        if (!resultat) {
+        return envoyer(objet, interface, methode, parametres, typeReponse, echeance_, false, statut);
+    }
+
+    // Un appel qui change le trousseau. Il ne part que si sa réponse peut venir avant
+    // l'échéance, à l'allure constatée du service (la plus lente) plus une marge. Sa réponse
+    // est attendue jusqu'à l'échéance moins le temps de `relectures` allers-retours, pour
+    // relire le trousseau si elle tarde ; s'il ne reste pas ce temps, jusqu'à l'échéance
+    // (sa réponse est alors la seule nouvelle possible). Sans réponse à temps, ou si la
+    // connexion se perd, le statut est incertain.
+    GVariant* ecrire(const char* objet, const char* interface, const char* methode, GVariant* parametres,
+                     const char* typeReponse, int relectures, int& statut)
+    {
+        const gint64 allerRetour = l_.latenceUs + margeAllerRetourUs;
+        const gint64 reponseAttendue = g_get_monotonic_time() + allerRetour;
+        if (reponseAttendue >= echeance_) {
+            if (parametres) g_variant_unref(g_variant_ref_sink(parametres));
             statut = StatutTrousseau::indisponible;
             return nullptr;
         }
-        GError* erreur = nullptr;
-        GVariant* reponse = g_dbus_connection_call_finish(l_.bus, resultat, &erreur);
-        g_object_unref(resultat);
-        if (!reponse) {
-            statut = statutDe(erreur);
-            if (statut == StatutTrousseau::indisponible) retenirInjoignable(erreur);
-            g_error_free(erreur);
-        }
-        return reponse;
+        const gint64 avantRelecture = echeance_ - relectures * allerRetour;
+        const gint64 limite = avantRelecture >= reponseAttendue ? avantRelecture : echeance_;
+        return envoyer(objet, interface, methode, parametres, typeReponse, limite, true, statut);
     }
 
     // Les éléments visés : ceux de la référence, sinon ceux que la recherche trouve
@@ -231,10 +211,13 @@ public:
             statut = StatutTrousseau::echec;
             return nullptr;
         }
-        auto* attente = new Attente;
-        secret->serviceOpen(secret->serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, annulation_, termine,
-                            attente);
-        GAsyncResult* resultat = attendre(attente);
+        const gint64 depart = g_get_monotonic_time();
+        GAsyncResult* resultat = attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
+            secret->serviceOpen(secret->serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, attente_.annulation(),
+                                rappel, donnees);
+        });
+        // Deux allers-retours : les propriétés du service, puis OpenSession.
+        l_.latenceUs = std::max(l_.latenceUs, (g_get_monotonic_time() - depart) / 2);
         if (!resultat) {
             statut = StatutTrousseau::indisponible;
             return nullptr;
@@ -280,53 +263,82 @@ public:
     }
 
 private:
-    int restantMs() const
+    GVariant* envoyer(const char* objet, const char* interface, const char* methode, GVariant* parametres,
+                      const char* typeReponse, gint64 limite, bool ecriture, int& statut)
     {
-        const gint64 reste = (echeance_ - g_get_monotonic_time()) / 1000;
-        return static_cast<int>(CLAMP(reste, 1, G_MAXINT));
+        const gint64 depart = g_get_monotonic_time();
+        GAsyncResult* resultat = attendre(
+            [&](GAsyncReadyCallback rappel, gpointer donnees) {
+                g_dbus_connection_call(l_.bus, nomService, objet, interface, methode, parametres,
+                                       G_VARIANT_TYPE(typeReponse), G_DBUS_CALL_FLAGS_NONE, attente_.resteMs(limite),
+                                       attente_.annulation(), rappel, donnees);
+            },
+            limite, !ecriture || limite >= echeance_);
+        constater(depart);
+        if (!resultat) {
+            statut = ecriture ? StatutTrousseau::incertain : StatutTrousseau::indisponible;
+            return nullptr;
+        }
+        GError* erreur = nullptr;
+        GVariant* reponse = g_dbus_connection_call_finish(l_.bus, resultat, &erreur);
+        g_object_unref(resultat);
+        if (!reponse) {
+            statut = ecriture && sansNouvelles(erreur) ? StatutTrousseau::incertain : statutDe(erreur);
+            if (statut == StatutTrousseau::indisponible) retenirInjoignable(erreur);
+            g_error_free(erreur);
+        }
+        return reponse;
     }
+
+    // Une réponse (ou son absence) venue après `depart` : le service va au moins à cette allure.
+    void constater(gint64 depart) { l_.latenceUs = std::max(l_.latenceUs, g_get_monotonic_time() - depart); }
 
     void retenirInjoignable(const GError* erreur)
     {
         // Seul un délai dépassé mérite d'être retenu : les autres refus sont immédiats.
         if (g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
             g_error_matches(erreur, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
-            nomDistant(erreur, "org.freedesktop.DBus.Error.NoReply") ||
-            nomDistant(erreur, "org.freedesktop.DBus.Error.TimedOut"))
+            estErreurDistante(erreur, "org.freedesktop.DBus.Error.NoReply") ||
+            estErreurDistante(erreur, "org.freedesktop.DBus.Error.TimedOut"))
             l_.injoignableJusqua = g_get_monotonic_time() + dureeVerdictUs;
     }
 
-    // Fait tourner le contexte privé jusqu'à la réponse ou l'échéance. À l'échéance,
-    // l'appel est annulé ; s'il ne rend pas la main peu après, il est abandonné (nullptr).
-    GAsyncResult* attendre(Attente* attente)
+    // L'opération lancée, attendue sur le contexte privé jusqu'à la limite (l'échéance sans
+    // limite) ; nullptr si elle n'a pas rendu la main. Le verdict « injoignable » n'est pas
+    // rendu sur la limite avancée d'une écriture (verdict faux) : la relecture qui suit doit
+    // pouvoir partir.
+    template <typename Lancer>
+    GAsyncResult* attendre(Lancer&& lancer, gint64 limite = 0, bool verdict = true)
     {
-        if (!tourner(attente, echeance_)) {
-            g_cancellable_cancel(annulation_);
-            l_.injoignableJusqua = g_get_monotonic_time() + dureeVerdictUs;
-            if (!tourner(attente, g_get_monotonic_time() + graceUs)) return nullptr;
-        }
-        GAsyncResult* resultat = attente->resultat;
-        delete attente;
+        GAsyncResult* resultat = attente_.attendre(lancer, limite);
+        if (attente_.echue() && verdict) l_.injoignableJusqua = g_get_monotonic_time() + dureeVerdictUs;
         return resultat;
-    }
-
-    bool tourner(const Attente* attente, gint64 limite)
-    {
-        bool echu = false;
-        const gint64 resteMs = std::max<gint64>(0, (limite - g_get_monotonic_time() + 999) / 1000);
-        GSource* minuteur = g_timeout_source_new(static_cast<guint>(std::min<gint64>(resteMs, G_MAXUINT)));
-        g_source_set_callback(minuteur, marquer, &echu, nullptr);
-        g_source_attach(minuteur, l_.contexte);
-        while (!attente->fini && !echu) g_main_context_iteration(l_.contexte, TRUE);
-        g_source_destroy(minuteur);
-        g_source_unref(minuteur);
-        return attente->fini;
     }
 
     TrousseauSecret::Liaison& l_;
     gint64 echeance_;
-    GCancellable* annulation_ = g_cancellable_new();
+    AttenteBornee attente_;  // après l'échéance, qu'elle reprend
 };
+
+// L'ouverture commune des opérations : requête valable, service joignable, et pour celles
+// qui visent des éléments existants, ceux qu'on peut toucher (les libres). succes, ou le
+// statut à rendre tel quel.
+int ouvrir(Operation& op, const Requete& requete)
+{
+    if (!requeteValide(requete)) return StatutTrousseau::parametre;
+    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
+    return StatutTrousseau::succes;
+}
+
+int ouvrir(Operation& op, const Requete& requete, std::vector<std::string>& libres)
+{
+    int statut = ouvrir(op, requete);
+    if (statut != StatutTrousseau::succes) return statut;
+    std::vector<std::string> verrouilles;
+    if (!op.chercher(requete, libres, verrouilles, statut)) return statut;
+    if (libres.empty()) return verrouilles.empty() ? StatutTrousseau::introuvable : StatutTrousseau::verrouille;
+    return StatutTrousseau::succes;
+}
 
 GVariant* valeurChiffree(SecretService* service, std::string_view donnees)
 {
@@ -347,16 +359,20 @@ TrousseauSecret::TrousseauSecret(double delai) : liaison_(std::make_unique<Liais
 
 TrousseauSecret::~TrousseauSecret() = default;
 
+void TrousseauSecret::borner(double secondes)
+{
+    const auto duree = static_cast<gint64>(secondes * G_USEC_PER_SEC);
+    liaison_->echeanceCommune = g_get_monotonic_time() + std::max<gint64>(1, duree);
+}
+
+void TrousseauSecret::liberer() { liaison_->echeanceCommune = 0; }
+
 int TrousseauSecret::copier(const Requete& requete, ElementCopie& resultat)
 {
-    if (!requeteValide(requete)) return StatutTrousseau::parametre;
     Operation op(*liaison_);
-    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
-
-    int statut = StatutTrousseau::succes;
-    std::vector<std::string> libres, verrouilles;
-    if (!op.chercher(requete, libres, verrouilles, statut)) return statut;
-    if (libres.empty()) return verrouilles.empty() ? StatutTrousseau::introuvable : StatutTrousseau::verrouille;
+    std::vector<std::string> libres;
+    int statut = ouvrir(op, requete, libres);
+    if (statut != StatutTrousseau::succes) return statut;
 
     SecretService* service = op.session(statut);
     if (!service) return statut;
@@ -385,14 +401,10 @@ int TrousseauSecret::copier(const Requete& requete, ElementCopie& resultat)
 
 int TrousseauSecret::mettreAJour(const Requete& requete, std::string_view donnees)
 {
-    if (!requeteValide(requete)) return StatutTrousseau::parametre;
     Operation op(*liaison_);
-    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
-
-    int statut = StatutTrousseau::succes;
-    std::vector<std::string> libres, verrouilles;
-    if (!op.chercher(requete, libres, verrouilles, statut)) return statut;
-    if (libres.empty()) return verrouilles.empty() ? StatutTrousseau::introuvable : StatutTrousseau::verrouille;
+    std::vector<std::string> libres;
+    int statut = ouvrir(op, requete, libres);
+    if (statut != StatutTrousseau::succes) return statut;
 
     SecretService* service = op.session(statut);
     if (!service) return statut;
@@ -400,8 +412,9 @@ int TrousseauSecret::mettreAJour(const Requete& requete, std::string_view donnee
     if (!chiffree) return StatutTrousseau::echec;
     int misAJour = 0;
     for (const std::string& chemin : libres) {
-        GVariant* reponse = op.appeler(chemin.c_str(), interfaceElement, "SetSecret",
-                                       g_variant_new("(@(oayays))", chiffree), "()", statut);
+        // Relire : chercher l'élément, puis sa valeur.
+        GVariant* reponse = op.ecrire(chemin.c_str(), interfaceElement, "SetSecret",
+                                      g_variant_new("(@(oayays))", chiffree), "()", 2, statut);
         if (reponse) {
             g_variant_unref(reponse);
             ++misAJour;
@@ -416,11 +429,11 @@ int TrousseauSecret::mettreAJour(const Requete& requete, std::string_view donnee
 
 int TrousseauSecret::ajouter(const Requete& requete, std::string_view donnees, const std::string& libelle)
 {
-    if (!requeteValide(requete) || requete.count(AttributTrousseau::reference)) return StatutTrousseau::parametre;
+    if (requete.count(AttributTrousseau::reference)) return StatutTrousseau::parametre;
     Operation op(*liaison_);
-    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
+    int statut = ouvrir(op, requete);
+    if (statut != StatutTrousseau::succes) return statut;
 
-    int statut = StatutTrousseau::succes;
     SecretService* service = op.session(statut);
     if (!service) return statut;
     GVariant* chiffree = valeurChiffree(service, donnees);
@@ -432,9 +445,10 @@ int TrousseauSecret::ajouter(const Requete& requete, std::string_view donnees, c
                           g_variant_new_string(libelle.c_str()));
     g_variant_builder_add(&proprietes, "{sv}", "org.freedesktop.Secret.Item.Attributes", attributs(requete));
     // replace = TRUE : deux ajouts concurrents des mêmes attributs laissent un seul élément.
-    GVariant* reponse = op.appeler(collectionParDefaut, "org.freedesktop.Secret.Collection", "CreateItem",
-                                   g_variant_new("(a{sv}@(oayays)b)", &proprietes, chiffree, TRUE), "(oo)",
-                                   statut);
+    // Relire : chercher l'élément, puis sa valeur.
+    GVariant* reponse = op.ecrire(collectionParDefaut, "org.freedesktop.Secret.Collection", "CreateItem",
+                                  g_variant_new("(a{sv}@(oayays)b)", &proprietes, chiffree, TRUE), "(oo)", 2,
+                                  statut);
     g_variant_unref(chiffree);
     if (!reponse) return statut == StatutTrousseau::introuvable ? StatutTrousseau::echec : statut;
     const gchar* element = nullptr;
@@ -453,20 +467,17 @@ int TrousseauSecret::ajouter(const Requete& requete, std::string_view donnees, c
 
 int TrousseauSecret::supprimer(const Requete& requete)
 {
-    if (!requeteValide(requete)) return StatutTrousseau::parametre;
     Operation op(*liaison_);
-    if (op.horsService() || !op.bus()) return StatutTrousseau::indisponible;
-
-    int statut = StatutTrousseau::succes;
-    std::vector<std::string> libres, verrouilles;
-    if (!op.chercher(requete, libres, verrouilles, statut)) return statut;
-    if (libres.empty()) return verrouilles.empty() ? StatutTrousseau::introuvable : StatutTrousseau::verrouille;
+    std::vector<std::string> libres;
+    int statut = ouvrir(op, requete, libres);
+    if (statut != StatutTrousseau::succes) return statut;
 
     // Le service traite les appels un à un : de deux suppressions du même élément, la
     // seconde trouve l'objet disparu. C'est ce qui rend la prise d'un ticket unique.
     int supprimes = 0;
     for (const std::string& chemin : libres) {
-        GVariant* reponse = op.appeler(chemin.c_str(), interfaceElement, "Delete", nullptr, "(o)", statut);
+        // Relire : une recherche qui ne trouve plus rien suffit.
+        GVariant* reponse = op.ecrire(chemin.c_str(), interfaceElement, "Delete", nullptr, "(o)", 1, statut);
         if (!reponse) {
             if (statut == StatutTrousseau::introuvable) continue;
             return statut;

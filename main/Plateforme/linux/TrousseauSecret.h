@@ -1,8 +1,11 @@
 // TrousseauSecret : ServicesTrousseau sur l'API Secret Service du bus de session
 // (gnome-keyring, KWallet, KeePassXC…).
 //
-// Les appels passent par GDBus, sur un contexte privé et avec une échéance par opération :
-// rien ne bloque au-delà, même sans bus, sans service, ou devant un service muet. libsecret
+// Les appels passent par GDBus, sur un contexte privé et avec une échéance par opération
+// (ou commune, sous borner()) : rien ne bloque au-delà, même sans bus, sans service, ou
+// devant un service muet. Chaque réponse mesure l'allure du service ; une écriture ne part
+// que si l'échéance laisse le temps de sa réponse, et n'attend celle-ci que jusqu'à
+// l'échéance moins le temps d'une relecture quand il en reste (au-delà : incertain). libsecret
 // ne sert qu'à la session chiffrée (échange de clés, chiffrement des valeurs sur le bus) ;
 // la session n'est ouverte que lorsqu'une valeur doit passer. Un service qui n'accepte que
 // la session en clair ("plain") est refusé : statut echec pour toute opération qui ferait
@@ -19,7 +22,7 @@
 
 class TrousseauSecret final : public ServicesTrousseau {
 public:
-    // delai : secondes accordées à une opération de bout en bout.
+    // delai : secondes accordées à une opération de bout en bout, hors borner().
     explicit TrousseauSecret(double delai = 3.0);
     ~TrousseauSecret() override;
 
@@ -27,6 +30,8 @@ public:
     int mettreAJour(const Requete& requete, std::string_view donnees) override;
     int ajouter(const Requete& requete, std::string_view donnees, const std::string& libelle) override;
     int supprimer(const Requete& requete) override;
+    void borner(double secondes) override;
+    void liberer() override;
 
     struct Liaison;
 

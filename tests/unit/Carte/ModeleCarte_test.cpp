@@ -18,6 +18,9 @@ TEST(Salutation, SelonLHeure)
     EXPECT_EQ(salut(9, "Léa"), "Bonjour Léa");
     EXPECT_EQ(salut(20, std::nullopt), "Bonsoir");
     EXPECT_EQ(salut(20, ""), "Bonsoir");  // pas d'espace en trop
+    // Le prénom dessiné suit la même règle que le prénom rangé.
+    EXPECT_EQ(salut(9, std::string("L\xE9" "a\x1B\r")), "Bonjour L\xEF\xBF\xBD" "a");
+    EXPECT_EQ(salut(9, std::string("\x1B\x07")), "Bonjour");
 }
 
 TEST(Textes, ParEtat)

@@ -3,6 +3,7 @@
 #include "Socle/NomsAvis.h"
 #include "Trousseau/Trousseau.h"
 #include "fakes/BoucleVirtuelle.h"
+#include "fakes/CaptureJournal.h"
 #include "fakes/FauxHasard.h"
 #include "fakes/FauxServices.h"
 #include "fakes/PreferencesMemoire.h"
@@ -214,4 +215,138 @@ TEST_F(Signaux_, ProuverRetientLePrenomEtRelitLeJeton)
     EXPECT_EQ(reponse->texte, "ERREUR absent");
     EXPECT_EQ(preferences.valeurs["prenom"], "Zoé");
     EXPECT_EQ(avis.postes, std::vector<std::string>{NomsAvis::avisTicket});
+}
+
+TEST_F(Signaux_, ChaqueVerbeFaitSonTravailDuTrousseauDansUneSeance)
+{
+    struct Cas {
+        const char* verbe;
+        std::function<void()> appel;
+    };
+    const Cas cas[] = {
+        {"enroler", [&] { Signaux::enroler(c, trousseau, preferences, std::string("Léa")); }},
+        {"code", [&] { Signaux::code(c, trousseau); }},
+        {"prouver", [&] { Signaux::prouverParTicket(c, trousseau, preferences, std::string("Léa")); }},
+    };
+    for (const auto& cas_ : cas) {
+        SCOPED_TRACE(cas_.verbe);
+        memoire.elements.clear();
+        memoire.appels.clear();
+        memoire.bornes.clear();
+        memoire.ranger("jeton-appareil", "jeton");
+        memoire.ranger("ticket", "ok 1700000000");
+        cas_.appel();
+        EXPECT_EQ(memoire.bornes, std::vector<double>{Trousseau::tempsVerbe});
+        ASSERT_FALSE(memoire.appels.empty());
+        for (const auto& appel : memoire.appels) EXPECT_EQ(appel.borne, Trousseau::tempsVerbe) << appel.operation;
+        EXPECT_EQ(memoire.borne, std::nullopt) << "séance refermée";
+    }
+}
+
+TEST_F(Signaux_, EnrolerSansPrenomEnregistrableGardeSonJeton)
+{
+    preferences.refuse = true;
+    const auto reponse = Signaux::enroler(c, trousseau, preferences, std::string("Léa"));
+    ASSERT_TRUE(reponse.succes);
+    EXPECT_EQ(reponse.texte, "OK " + *trousseau.lireJeton());
+    EXPECT_EQ(preferences.ecritures, 1);
+    EXPECT_EQ(avis.postes, std::vector<std::string>{NomsAvis::avisEnrole});
+}
+
+// Le prénom ne s'écrit que s'il reste au verbe le temps de l'écrire : le trousseau lent
+// ne fait pas dépasser le temps du verbe par l'attente des préférences.
+TEST_F(Signaux_, LePrenomNAttendQueSIlResteLeTemps)
+{
+    struct Cas {
+        const char* verbe;
+        double dureeAppel;  // secondes virtuelles par opération du trousseau
+        bool retenu;
+    };
+    // enroler sans jeton : deux opérations avant le prénom ; prouver : une.
+    const Cas cas[] = {
+        {"enroler", 0.0, true},
+        {"enroler", 1.5, true},   // 3,0 s passées : 1,4 s restent
+        {"enroler", 1.7, false},  // 3,4 s passées : 1,0 s reste
+        {"prouver", 3.1, true},
+        {"prouver", 3.3, false},
+    };
+    for (const auto& cas_ : cas) {
+        SCOPED_TRACE(::testing::Message() << cas_.verbe << " " << cas_.dureeAppel);
+        CaptureJournal journal;
+        memoire.elements.clear();
+        preferences.valeurs.clear();
+        const bool enroler = std::string(cas_.verbe) == "enroler";
+        if (!enroler) {
+            memoire.ranger("jeton-appareil", "jeton");
+            memoire.ranger("ticket", "ok 1700000000");
+        }
+        memoire.avantChaqueAppel = [&] { boucle.avancer(cas_.dureeAppel); };
+        const auto reponse = enroler ? Signaux::enroler(c, trousseau, preferences, std::string("Léa"))
+                                     : *Signaux::prouverParTicket(c, trousseau, preferences, std::string("Léa"));
+        memoire.avantChaqueAppel = nullptr;
+        EXPECT_TRUE(reponse.succes) << reponse.texte;
+        EXPECT_EQ(preferences.valeurs.count("prenom"), cas_.retenu ? 1u : 0u);
+        const auto notes = journal.messages();
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), "prénom non enregistré : temps du verbe écoulé"),
+                  cas_.retenu ? 0 : 1);
+    }
+}
+
+TEST_F(Signaux_, ProuverDevantUnTrousseauMuet)
+{
+    memoire.ranger("jeton-appareil", "jeton");
+    memoire.ranger("ticket", "ok 1700000000");
+    memoire.forceCopier = {StatutTrousseau::indisponible, 1};
+    const auto reponse = Signaux::prouverParTicket(c, trousseau, preferences, std::string("Léa"));
+    ASSERT_TRUE(reponse);
+    EXPECT_EQ(reponse->texte, "ERREUR trousseau");  // pas « absent » : le jeton est peut-être là
+    EXPECT_FALSE(reponse->succes);
+    EXPECT_EQ(memoire.nombre("ticket"), 1u);
+    EXPECT_TRUE(avis.postes.empty());
+    EXPECT_TRUE(preferences.valeurs.empty());
+}
+
+TEST_F(Signaux_, ProuverRelectureMuetteRendLeJetonLuAuDebut)
+{
+    memoire.ranger("jeton-appareil", "jeton");
+    memoire.ranger("ticket", "ok 1700000000");
+    // Le ticket pris, le trousseau ne répond plus.
+    memoire.avantSupprimer = [this] {
+        memoire.avantSupprimer = nullptr;
+        memoire.forceCopier = {StatutTrousseau::indisponible, -1};
+    };
+    const auto reponse = Signaux::prouverParTicket(c, trousseau, preferences, std::nullopt);
+    ASSERT_TRUE(reponse);
+    EXPECT_EQ(reponse->texte, "OK jeton");
+    EXPECT_EQ(memoire.nombre("ticket"), 0u);
+    EXPECT_EQ(avis.postes, std::vector<std::string>{NomsAvis::avisTicket});
+}
+
+TEST_F(Signaux_, EnrolerDontLEcritureResteSansReponse)
+{
+    struct Cas {
+        bool effet;
+        bool relectureMuette;
+        bool succes;
+    };
+    const Cas cas[] = {{true, false, true}, {false, false, false}, {true, true, true}};
+    for (const auto& cas_ : cas) {
+        SCOPED_TRACE(::testing::Message() << cas_.effet << cas_.relectureMuette);
+        memoire.elements.clear();
+        avis.postes.clear();
+        memoire.ranger("jeton-appareil", "ancien");
+        memoire.forceMettreAJour = {StatutTrousseau::incertain, 1, cas_.effet};
+        memoire.forceCopier = {StatutTrousseau::indisponible, cas_.relectureMuette ? 1 : 0};
+        const auto reponse = Signaux::enroler(c, trousseau, preferences, std::nullopt);
+        EXPECT_EQ(reponse.succes, cas_.succes);
+        const auto tenu = trousseau.lireJeton();
+        if (reponse.succes) {
+            EXPECT_EQ(reponse.texte, "OK " + *tenu);
+            EXPECT_EQ(avis.postes, std::vector<std::string>{NomsAvis::avisEnrole});
+        } else {
+            EXPECT_EQ(reponse.texte, "ERREUR trousseau");
+            EXPECT_EQ(tenu, "ancien");
+            EXPECT_TRUE(avis.postes.empty());
+        }
+    }
 }

@@ -46,12 +46,34 @@ TEST(Reglages, Prelancement)
 
 TEST(Reglages, TexteDouble)
 {
-    EXPECT_EQ(Reglages::texteDouble(0.85), "0.85");
-    EXPECT_EQ(Reglages::texteDouble(1.0), "1.0");
-    EXPECT_EQ(Reglages::texteDouble(0.0), "0.0");
-    EXPECT_EQ(Reglages::texteDouble(0.4), "0.4");
-    EXPECT_EQ(Reglages::texteDouble(0.1 + 0.2), "0.30000000000000004");
-    EXPECT_EQ(Reglages::texteDouble(1e-05), "1e-05");
+    struct Cas {
+        double valeur;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {0.85, "0.85"},
+        {1.0, "1.0"},
+        {0.0, "0.0"},
+        {0.4, "0.4"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.0001, "0.0001"},
+        {0.0005, "0.0005"},
+        {0.00012345, "0.00012345"},
+        {0.001, "0.001"},
+        {0.09999999999999999, "0.09999999999999999"},
+        {0.00009999999999999999, "9.999999999999999e-05"},
+        {1e-05, "1e-05"},
+        {5e-324, "5e-324"},
+        {2.5e-10, "2.5e-10"},
+        {100000.0, "100000.0"},
+        {123456789.0, "123456789.0"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {-0.0001, "-0.0001"},
+        {-1e-05, "-1e-05"},
+        {-0.0, "-0.0"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(Reglages::texteDouble(c.valeur), c.attendu) << c.attendu;
 }
 
 TEST(Reglages, PrenomVideJamaisEcrit)
@@ -62,4 +84,24 @@ TEST(Reglages, PrenomVideJamaisEcrit)
     Reglages::retenirPrenom(p, std::nullopt);
     EXPECT_EQ(Reglages::prenom(p), "Léa");
     EXPECT_EQ(p.ecritures, 1);
+}
+
+TEST(Reglages, PrenomRangePropre)
+{
+    struct Cas {
+        std::string donne;
+        std::optional<std::string> range;  // rien : pas d'écriture
+    };
+    const Cas cas[] = {
+        {"Léa", "Léa"},
+        {"L\xE9" "a", "L\xEF\xBF\xBD" "a"},
+        {"\x1B]0;titre\x07Zoé\r", "]0;titreZoé"},
+        {"\x1B\r\x07", std::nullopt},
+    };
+    for (const auto& c : cas) {
+        PreferencesMemoire p;
+        Reglages::retenirPrenom(p, c.donne);
+        EXPECT_EQ(Reglages::prenom(p), c.range) << c.donne;
+        EXPECT_EQ(p.ecritures, c.range ? 1 : 0) << c.donne;
+    }
 }

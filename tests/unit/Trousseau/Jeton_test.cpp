@@ -85,3 +85,37 @@ TEST(Jeton, Effacement)
     EXPECT_EQ(trousseau.lireJeton(), std::nullopt);
     EXPECT_EQ(memoire.nombre("ticket"), 1u);  // l'autre enregistrement reste
 }
+
+// Quelle que soit l'issue d'une écriture incertaine et de sa relecture, creerJeton ne rend
+// rien que si l'ancien jeton (ou aucun) est en place, et rend le jeton que le trousseau tient.
+TEST(Jeton, JamaisDeNouveauJetonDerriereUnEchec)
+{
+    for (const bool ancien : {true, false}) {
+        for (const bool effet : {true, false}) {
+            for (const int relecture : {StatutTrousseau::succes, StatutTrousseau::indisponible}) {
+                SCOPED_TRACE(::testing::Message() << "ancien " << ancien << " effet " << effet << " relecture "
+                                                  << relecture);
+                TrousseauMemoire memoire;
+                if (ancien) memoire.ranger("jeton-appareil", "ancien");
+                (ancien ? memoire.forceMettreAJour : memoire.forceAjouter) = {StatutTrousseau::incertain, 1, effet};
+                memoire.forceCopier = {relecture, relecture == StatutTrousseau::succes ? 0 : 1};
+                FauxHasard hasard;
+                Trousseau trousseau(memoire, hasard);
+                const auto jeton = trousseau.creerJeton();
+                const auto tenu = trousseau.lireJeton();
+                if (jeton) {
+                    EXPECT_TRUE(hexMinuscule64(*jeton));
+                    // Tenu pour fait sans relecture possible : seul cas où le trousseau peut
+                    // ne pas l'avoir (l'appel est parti, sa réponse n'est jamais venue).
+                    if (effet || relecture == StatutTrousseau::succes) {
+                        EXPECT_EQ(tenu, jeton);
+                    }
+                } else {
+                    EXPECT_EQ(tenu, ancien ? std::optional<std::string>("ancien") : std::nullopt);
+                }
+                // Une écriture faite n'est jamais suivie d'un échec.
+                EXPECT_EQ(jeton.has_value(), effet || relecture != StatutTrousseau::succes);
+            }
+        }
+    }
+}

@@ -149,3 +149,18 @@ TEST_F(Ticket, LectureEnEchecNeSupprimeRien)
     EXPECT_EQ(memoire.operations(), std::vector<std::string>{"copier"});
     EXPECT_EQ(trousseau.prendreTicket(), "ok");
 }
+
+// Une suppression incertaine ne dit pas qui a retiré le ticket : personne ne s'en sert, et
+// il ne se lit plus ensuite.
+TEST_F(Ticket, SuppressionIncertaineNeDonneRien)
+{
+    for (const bool effet : {true, false}) {
+        SCOPED_TRACE(effet);
+        memoire.elements.clear();
+        memoire.ranger("ticket", "ok 1700000000");
+        memoire.forceSupprimer = {StatutTrousseau::incertain, 1, effet};
+        EXPECT_EQ(trousseau.prendreTicket(), std::nullopt);
+        EXPECT_EQ(trousseau.lireTrousseau("ticket"), std::nullopt);
+        EXPECT_EQ(trousseau.prendreTicket(), std::nullopt);
+    }
+}

@@ -8,49 +8,6 @@
 
 namespace {
 
-TEST(Archive, CheminsAdmis)
-{
-    struct Cas {
-        const char* chemin;
-        bool dossier;
-        const char* attendu;  // nullptr : refusé
-    };
-    const Cas cas[] = {
-        {"bin/pavoix", false, "bin/pavoix"},
-        {"./bin/pavoix", false, "bin/pavoix"},
-        {"bin", true, "bin"},
-        {"bin/", true, "bin"},
-        {"lib/pavoix/libpavoix-carte.so", false, "lib/pavoix/libpavoix-carte.so"},
-        {"lib/pavoix/", true, "lib/pavoix"},
-        {"share/pavoix/Info", false, "share/pavoix/Info"},
-        {"share/pavoix/pam.d/pavoix", false, "share/pavoix/pam.d/pavoix"},
-        {"share/pavoix/pam.d", true, "share/pavoix/pam.d"},
-        {"bin/autre", false, nullptr},
-        {"bin/pavoix/x", false, nullptr},
-        {"lib/libc.so.6", false, nullptr},
-        {"lib/pavoix/sous/x.so", false, nullptr},
-        {"lib/pavoix/sous", true, nullptr},
-        {"share/autre/x", false, nullptr},
-        {"share/pavoix", false, nullptr},
-        {"/bin/pavoix", false, nullptr},
-        {"share/pavoix/../../bin/sh", false, nullptr},
-        {"share/pavoix/./Info", false, nullptr},
-        {"share//pavoix/Info", false, nullptr},
-        {"etc/passwd", false, nullptr},
-        {"", true, nullptr},
-        {"share/pavoix/a\nb", false, nullptr},
-    };
-    for (const auto& c : cas) {
-        const auto admis = Archive::cheminAdmis(c.chemin, c.dossier);
-        if (c.attendu) {
-            ASSERT_TRUE(admis.has_value()) << c.chemin;
-            EXPECT_EQ(*admis, c.attendu);
-        } else {
-            EXPECT_FALSE(admis.has_value()) << c.chemin;
-        }
-    }
-}
-
 TEST(Archive, ExtraitUnArbreValide)
 {
     DossierTemporaire d;
@@ -95,6 +52,11 @@ TEST(Archive, Refus)
          "archive refusée (entrée"},
         {"absolu", archiveTar(avec({{EntreeArchive::fichier, "/tmp/x", "x"}})), "archive refusée (entrée"},
         {"ailleurs", archiveTar(avec({{EntreeArchive::fichier, "etc/cron.d/x", "x"}})), "archive refusée (entrée"},
+        // Ce que l'installation refuserait n'est jamais préparé.
+        {"plan de l'installation", archiveTar(avec({{EntreeArchive::fichier, "lib/pavoix/installation-maj", "x"}})),
+         "archive refusée (entrée « lib/pavoix/installation-maj »)"},
+        {"verrou de l'installation", archiveTar(avec({{EntreeArchive::fichier, "lib/pavoix/.verrou-maj", "x"}})),
+         "archive refusée (entrée « lib/pavoix/.verrou-maj »)"},
         {"double", archiveTar(avec({{EntreeArchive::fichier, "bin/pavoix", "autre"}})), "archive refusée («"},
         {"sans programme", archiveTar({{EntreeArchive::fichier, "share/pavoix/Info", "[Info]\n"}}),
          "archive incomplète (bin/pavoix"},

@@ -97,7 +97,7 @@ TEST(Moteur, Issues)
          {"trouvee 1.1.0 (2)", "abandon 3003 signature invalide"}},
         {"archive tronquée",
          [&](Essai& e) { e.publier(bonne.substr(0, bonne.size() / 2), "1.1.0", "2", bonne.size(), e.cles.signer(bonne)); },
-         {"trouvee 1.1.0 (2)", "echec 3002 téléchargement tronqué", "abandon 3002 téléchargement tronqué"}},
+         {"trouvee 1.1.0 (2)", "echec 3002 archive tronquée", "abandon 3002 archive tronquée"}},
         {"archive plus longue qu'annoncée", [&](Essai& e) { e.publier(bonne, "1.1.0", "2", bonne.size() - 10); },
          {"trouvee 1.1.0 (2)", "echec 3002 archive plus longue qu'annoncée",
           "abandon 3002 archive plus longue qu'annoncée"}},
@@ -111,8 +111,8 @@ TEST(Moteur, Issues)
              e.publier(bonne, "1.1.0", "2");
              fs::remove(e.d.chemin + "/pavoix.tar.gz");
          },
-         {"trouvee 1.1.0 (2)", "echec 3001 téléchargement échoué (fichier introuvable)",
-          "abandon 3001 téléchargement échoué (fichier introuvable)"}},
+         {"trouvee 1.1.0 (2)", "echec 3001 archive injoignable (fichier introuvable)",
+          "abandon 3001 archive injoignable (fichier introuvable)"}},
         {"flux mal formé", [](Essai& e) { ecrireFichier(e.d.chemin + "/flux.xml", "<flux>\n<flux/>\n</flux"); },
          {"abandon 2002 flux illisible (XML mal formé, ligne 3)"}},
         {"flux absent", [](Essai&) {}, {"abandon 2001 flux injoignable (fichier introuvable)"}},

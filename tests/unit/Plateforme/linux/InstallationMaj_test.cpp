@@ -178,6 +178,9 @@ TEST_F(Installation, ArbreInattenduRefuse)
          "arbre préparé inattendu (lib/pavoix/installation-maj)"},
         {"verrou", [&] { ecrire(arbre + "/lib/pavoix/.verrou-maj", "x"); },
          "arbre préparé inattendu (lib/pavoix/.verrou-maj)"},
+        // La règle de l'extraction : un nom qu'elle refuse ne s'installe pas non plus.
+        {"caractère de contrôle", [&] { ecrire(arbre + "/share/pavoix/a\x1b" "b", "x"); },
+         "arbre préparé inattendu (share/pavoix/a"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
