@@ -218,7 +218,6 @@ class CarteEcran(unittest.TestCase):
         carte = self.carte_au_clavier(c)
         voile = fenetre("Pavoix voile")
         c.attendre_journal("fenêtre ouverte, Touch ID indisponible")
-        time.sleep(1.0)  # le fondu du voile (0,35 s) et l'arrivée de la carte sont finis
         e = int(os.environ.get("GDK_SCALE", "1"))
         self.assertEqual(geometrie(voile), (0, 0, 1440 * e, 900 * e))
         self.assertEqual(geometrie(carte), (500 * e, 120 * e, 440 * e, 600 * e))
@@ -229,8 +228,14 @@ class CarteEcran(unittest.TestCase):
         self.assertEqual(focus(), carte, "le voile ne prend jamais le clavier")
 
         image = os.path.join(c.dossier, "ecran.png")
-        capture(image)
         sonde = lambda x, y: pixel(image, x * e, y * e)  # en points
+
+        def voile_pose():
+            capture(image)
+            return max(sonde(100, 100)) <= 60
+        # Le voile attend l'image de l'écran, puis fond en 0,35 s : sur une machine chargée,
+        # cela peut prendre un moment.
+        attendre(voile_pose, 30, pas=0.3, quoi="le voile assombri")
         # Le voile : le fond gris (200) assombri à 0,85, encore visible.
         for point in [(100, 100), (1300, 800)]:
             r, g, b = sonde(*point)

@@ -35,6 +35,7 @@ public:
 
     void heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage reglage);
     void montrer();
+    GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
 
     bool active() const override { return active_; }
     void activer() override;

@@ -19,7 +19,7 @@ public:
     EcranGtk(VoileGtk& voile, CarteGtk& carte) : voile_(voile), carte_(carte) {}
     void montrer(bool rideau) override
     {
-        voile_.montrer(rideau);
+        voile_.montrer(rideau, carte_.fenetre());
         carte_.montrer();
     }
     void fondreVoile(std::function<void()> fini) override { voile_.fondre(std::move(fini)); }

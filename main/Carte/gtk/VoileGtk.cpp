@@ -3,9 +3,13 @@
 #include "Carte/Flou.h"
 #include "Plateforme/Boucle.h"
 
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -58,31 +62,69 @@ VoileGtk::VoileGtk(GdkMonitor* ecran, double opacite, Boucle& boucle)
     lireEcran(boucle);
 }
 
+namespace {
+struct Lecture {
+    cairo_surface_t* net = nullptr;
+    cairo_surface_t* floue = nullptr;
+};
+
+// Sur un fil de fond, par sa propre connexion au serveur X : l'écran (MIT-SHM quand le serveur
+// l'offre), puis réduit au quart et flouté. Rien de tout cela ne retient la première image.
+Lecture lire(const std::string& affichage, GdkRectangle cadre, int echelle)
+{
+    Lecture l;
+    Display* x = XOpenDisplay(affichage.c_str());
+    if (!x) return l;
+    const int lp = cadre.width * echelle, hp = cadre.height * echelle;
+    const int ecran = DefaultScreen(x);
+    cairo_surface_t* racine = cairo_xlib_surface_create(x, RootWindow(x, ecran), DefaultVisual(x, ecran),
+                                                        DisplayWidth(x, ecran), DisplayHeight(x, ecran));
+    l.net = cairo_image_surface_create(CAIRO_FORMAT_RGB24, lp, hp);
+    cairo_t* cr = cairo_create(l.net);
+    cairo_set_source_surface(cr, racine, -cadre.x * echelle, -cadre.y * echelle);
+    cairo_paint(cr);
+    const bool lu = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(racine);
+    XCloseDisplay(x);
+    if (!lu) {
+        cairo_surface_destroy(l.net);
+        l.net = nullptr;
+        return l;
+    }
+    cairo_surface_flush(l.net);
+    cairo_surface_set_device_scale(l.net, echelle, echelle);
+
+    const int pl = std::max(1, cadre.width / reduction), ph = std::max(1, cadre.height / reduction);
+    l.floue = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pl, ph);
+    cr = cairo_create(l.floue);
+    cairo_scale(cr, 1.0 / reduction, 1.0 / reduction);
+    cairo_set_source_surface(cr, l.net, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(l.floue);
+    flouter(l.floue, sigmaPoints / reduction);
+    return l;
+}
+}  // namespace
+
 void VoileGtk::lireEcran(Boucle& boucle)
 {
     if (sessionWayland()) return;
-    GdkWindow* racine = gdk_get_default_root_window();
-    GdkPixbuf* image = gdk_pixbuf_get_from_window(racine, cadre_.x, cadre_.y, cadre_.width, cadre_.height);
-    if (!image) return;
-    const int echelle = gdk_window_get_scale_factor(racine);
-    ecran_ = gdk_cairo_surface_create_from_pixbuf(image, echelle, nullptr);
-    g_object_unref(image);
-
-    const int l = std::max(1, cadre_.width / reduction), h = std::max(1, cadre_.height / reduction);
-    cairo_surface_t* petite = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
-    cairo_t* cr = cairo_create(petite);
-    cairo_scale(cr, 1.0 / reduction, 1.0 / reduction);
-    cairo_set_source_surface(cr, ecran_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(petite);
-    // Le flou hors du fil principal : la première image n'attend pas. Le voile vit jusqu'à la
-    // fin du processus, l'image lui revient sur le fil principal.
-    std::thread([petite, &boucle, this] {
-        flouter(petite, sigmaPoints / reduction);
-        boucle.surPrincipal([petite, this] {
-            floue_ = petite;
+    GdkDisplay* affichage = gtk_widget_get_display(fenetre_);
+    if (!GDK_IS_X11_DISPLAY(affichage)) return;
+    enLecture_ = true;
+    const std::string nom = gdk_display_get_name(affichage);
+    const int echelle = gdk_window_get_scale_factor(gtk_widget_get_window(fenetre_));
+    // Le voile vit jusqu'à la fin du processus : l'image lui revient sur le fil principal.
+    std::thread([nom, cadre = cadre_, echelle, &boucle, this] {
+        Lecture l = lire(nom, cadre, echelle);
+        boucle.surPrincipal([l, this] {
+            ecran_ = l.net;
+            floue_ = l.floue;
+            enLecture_ = false;
+            if (montrerApresLecture_) afficher();
             gtk_widget_queue_draw(fenetre_);
         });
     }).detach();
@@ -95,9 +137,13 @@ double VoileGtk::alpha(double t) const
     return de_ + (vers_ - de_) * aisance(x);
 }
 
-void VoileGtk::montrer(bool opaque)
+void VoileGtk::montrer(bool opaque, GtkWindow* dessus)
 {
-    gtk_widget_show(fenetre_);
+    dessus_ = dessus;
+    // Sans compositeur, un voile montré avant l'image de l'écran serait noir : il attend
+    // l'image (la carte, elle, n'attend pas) ; en rideau ou composé, il vient aussitôt.
+    if (enLecture_ && !compose_ && !opaque) montrerApresLecture_ = true;
+    else afficher();
     if (opaque) {
         de_ = vers_ = 1;
         duree_ = 0;
@@ -105,6 +151,16 @@ void VoileGtk::montrer(bool opaque)
     } else {
         animer(1, dureeApparition, nullptr);
     }
+}
+
+void VoileGtk::afficher()
+{
+    montrerApresLecture_ = false;
+    gtk_widget_show(fenetre_);
+    // Montré après la carte, le voile passe sous elle.
+    if (dessus_ && gtk_widget_get_realized(GTK_WIDGET(dessus_)))
+        gdk_window_restack(gtk_widget_get_window(fenetre_), gtk_widget_get_window(GTK_WIDGET(dessus_)), FALSE);
+    if (duree_ > 0) debut_ = secondes(g_get_monotonic_time());  // le fondu part de l'apparition
 }
 
 void VoileGtk::fondre(std::function<void()> fini) { animer(0, dureeDisparition, std::move(fini)); }

@@ -20,7 +20,8 @@ public:
     VoileGtk(const VoileGtk&) = delete;
     VoileGtk& operator=(const VoileGtk&) = delete;
 
-    void montrer(bool opaque);
+    // `dessus` : la fenêtre qui reste au-dessus du voile (la carte).
+    void montrer(bool opaque, GtkWindow* dessus);
     void fondre(std::function<void()> fini);
     GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
 
@@ -30,6 +31,7 @@ private:
     void animer(double vers, double duree, std::function<void()> fini);
     double alpha(double t) const;
     void lireEcran(Boucle& boucle);
+    void afficher();
 
     GtkWidget* fenetre_;
     GdkRectangle cadre_{};
@@ -39,5 +41,7 @@ private:
     cairo_surface_t* floue_ = nullptr;  // réduit et flouté ; arrive du fil de fond
     double de_ = 0, vers_ = 0, debut_ = 0, duree_ = 0;
     guint tic_ = 0;
+    bool enLecture_ = false, montrerApresLecture_ = false;
+    GtkWindow* dessus_ = nullptr;
     std::function<void()> fini_;
 };
