@@ -27,8 +27,9 @@ TOURS = int(os.environ.get("TOURS", "10"))
 TIC = os.sysconf("SC_CLK_TCK")
 
 
-def premiere_image(commande, env=None):
-    """Millisecondes de l'exec à la première image ; le processus est arrêté par son numéro."""
+def premiere_image(commande, env=None, images=1):
+    """Millisecondes de l'exec à l'image numéro `images` (1 ou 2) ; le processus est arrêté par
+    son numéro."""
     with tempfile.TemporaryDirectory() as d:
         fichier = os.path.join(d, "t")
         e = dict(os.environ, LD_PRELOAD=SHIM, PREMIERE_IMAGE=fichier, **(env or {}))
@@ -36,12 +37,16 @@ def premiere_image(commande, env=None):
         p = subprocess.Popen(commande, env=e, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             fin = time.monotonic() + 60
-            while not (os.path.exists(fichier) and os.path.getsize(fichier) > 0):
+            def lignes():
+                if not os.path.exists(fichier):
+                    return []
+                with open(fichier) as f:
+                    return [l for l in f.read().split("\n") if l]
+            while len(lignes()) < images:
                 if time.monotonic() > fin or p.poll() is not None:
                     raise RuntimeError(f"pas d'image : {commande}")
                 time.sleep(0.002)
-            with open(fichier) as f:
-                return (int(f.read()) - debut) / 1e6
+            return (int(lignes()[images - 1]) - debut) / 1e6
         finally:
             p.kill()
             p.wait()
@@ -80,13 +85,15 @@ def main():
     echelle = os.environ.get("GDK_SCALE", "1")
     premiere_image([ANCRE])  # caches chauds pour les deux
     premiere_image([PAVOIX, "essai"])
-    ancre, carte = [], []
+    ancre, carte, visible = [], [], []
     for _ in range(TOURS):
         ancre.append(premiere_image([ANCRE]))
         carte.append(premiere_image([PAVOIX, "essai"]))
-    ma, mc = statistics.median(ancre), statistics.median(carte)
+        visible.append(premiere_image([PAVOIX, "essai"], images=2))
+    ma, mc, mv = statistics.median(ancre), statistics.median(carte), statistics.median(visible)
     print(f"échelle {echelle}, {TOURS} tours alternés, médianes")
     print(f"  exec → première image : ancre GTK {ma:.1f} ms, carte {mc:.1f} ms, rapport {mc / ma:.2f} (objectif ≤ 1,3)")
+    print(f"  exec → première image qui montre la carte (la deuxième) : {mv:.1f} ms, rapport {mv / ma:.2f}")
 
     ouverture, memoire = charge([PAVOIX, "rideau", "--duree", "30"])
     print(f"  flux d'ouverture (rideau) : {ouverture:.1f} % d'un cœur, pointe {memoire:.1f} Mio")
