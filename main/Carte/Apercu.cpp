@@ -1,5 +1,6 @@
 #include "Carte/Apercu.h"
 
+#include "Carte/EcritureFichier.h"
 #include "Carte/Images.h"
 #include "Carte/Png.h"
 #include "Carte/VueConnexion.h"
@@ -11,9 +12,6 @@
 #include "Plateforme/Session.h"
 #include "Plateforme/Sons.h"
 #include "Socle/Fichiers.h"
-
-#include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 // Un modèle d'aperçu ne démarre jamais : il n'a besoin ni de sons, ni de session, ni d'avis,
@@ -88,15 +86,6 @@ cairo_surface_t* dessiner(Plateforme& p, const std::optional<std::string>& preno
     return surface;
 }
 
-bool ecrireAtomique(const std::string& fichier, const std::string& png)
-{
-    if (fichier.empty() || png.empty()) return false;
-    // Une image ordinaire suit le masque de l'utilisateur.
-    const mode_t masque = ::umask(0);
-    ::umask(masque);
-    return remplacerFichier(fichier, png, 0666 & ~masque) == 0;
-}
-
 }  // namespace Apercu
 
 bool dessinerApercu(Plateforme& plateforme, const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,
@@ -111,5 +100,5 @@ bool dessinerApercu(Plateforme& plateforme, const std::string& fichier, const st
     const bool encode = encoderPng(image, png);
     cairo_surface_destroy(image);
     if (!encode) return false;
-    return Apercu::ecrireAtomique(fichier, png);
+    return ecrireFichier(fichier, png);
 }

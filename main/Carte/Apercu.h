@@ -2,10 +2,10 @@
 //
 // dessinerApercu(plateforme, fichier, prenom, etat) : construit un modèle d'aperçu (jamais démarré),
 // pose l'état nommé, dessine la carte avec sa marge sur un fond gris opaque (0,16) de 24
-// points, à deux pixels par point (976 × 1296), et écrit le PNG. Vrai quand le fichier est
-// écrit. Le PNG passe par un fichier temporaire du dossier cible renommé sur la cible : un
-// échec ne laisse ni fichier partiel ni fichier vide, et un fichier existant n'est remplacé
-// que par une image complète. Un nom d'état inconnu pose la carte d'attente.
+// points, à deux pixels par point (976 × 1296), et écrit le PNG (ecrireFichier : un fichier
+// ordinaire n'est remplacé que par une image complète, un lien est suivi, un périphérique ou
+// un tube reçoit les octets). Vrai quand le fichier est écrit. Un nom d'état inconnu pose la
+// carte d'attente.
 #pragma once
 
 #include <cairo.h>
@@ -32,8 +32,6 @@ void poser(Connexion& modele, const std::string& nom);
 // L'image de l'aperçu, en mémoire (nullptr si le dessin échoue).
 cairo_surface_t* dessiner(Plateforme& plateforme, const std::optional<std::string>& prenom, const std::string& etat,
                           const Options& options);
-// Écrit `png` en remplaçant `fichier` d'un coup ; faux sans rien laisser si une étape échoue.
-bool ecrireAtomique(const std::string& fichier, const std::string& png);
 }  // namespace Apercu
 
 bool dessinerApercu(Plateforme& plateforme, const std::string& fichier, const std::optional<std::string>& prenom, const std::string& etat,

@@ -62,11 +62,11 @@ std::vector<Bouton> boutons(const ModeleCarte& m, const Rect& bas)
     const bool verre = !m.apercu;
     switch (m.etat.cas) {
     case Cas::saisie:
-        if (m.biometrie) liste.push_back(Bouton::verreB("Revenir à Touch ID", Action::reessayer, false, verre, rangee));
+        if (m.biometrie) liste.push_back(Bouton::verreB("Revenir à l'empreinte", Action::reessayer, false, verre, rangee));
         break;
     case Cas::code: {
         const bool pret = m.chiffres.size() == static_cast<size_t>(NomsAvis::longueurCode);
-        Bouton b = Bouton::verreB("Enrôler ce Mac", Action::soumettreCode, true, verre, rangee);
+        Bouton b = Bouton::verreB("Enrôler ce poste", Action::soumettreCode, true, verre, rangee);
         b.opacite = pret ? 1 : 0.4;
         b.actif = pret;
         b.parDefaut = true;

@@ -47,7 +47,7 @@ Textes textes(const ModeleCarte& m)
     case Cas::echec: return {message.value_or(""), "Réessayez, ou utilisez votre mot de passe"};
     case Cas::attente:
         if (m.enPause) return {"Cliquez sur cette fenêtre", "pour reprendre la lecture de l'empreinte"};
-        return {"Posez le doigt sur Touch ID", "pour ouvrir votre session"};
+        return {"Posez le doigt sur le lecteur", "pour ouvrir votre session"};
     case Cas::verification: return {"Vérification…", " "};
     case Cas::succes: return {"Session ouverte", " "};
     case Cas::ouverture: return {m.etape, " "};

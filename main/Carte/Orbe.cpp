@@ -72,12 +72,18 @@ double Onde::phase(double ecoule) const
     return Repetition{Animation::avec(Courbe::sortie, duree), false, retard_}.phase(ecoule);
 }
 
-void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
+Onde::Aspect Onde::aspect(double ecoule) const
 {
     const double p = phase(ecoule);
+    return {136 * (1 + 0.62 * p), (1 - p) * 0.55};
+}
+
+void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
+{
+    const Aspect a = aspect(ecoule);
     cairo_save(cr);
-    echelleAutour(cr, cx, cy, 1 + 0.62 * p);
-    source(cr, couleur_, (1 - p) * 0.55);
+    echelleAutour(cr, cx, cy, a.diametre / 136);
+    source(cr, couleur_, a.opacite);
     cairo_set_line_width(cr, 1.5);
     cercle(cr, cx, cy, 68 - 0.75);
     cairo_stroke(cr);
@@ -94,7 +100,8 @@ struct Orbe::Caches {
 };
 
 Orbe::Orbe(const ModeleCarte& m, double t)
-    : apercu_(m.apercu), naissance_(t), etat_(m.etat), caches_(std::make_unique<Caches>())
+    : apercu_(m.apercu), naissance_(t), debutAttente_(t), debutSucces_(t), etat_(m.etat),
+      caches_(std::make_unique<Caches>())
 {
     viser(m, t, false);
 }
@@ -106,6 +113,10 @@ void Orbe::oublier() { caches_ = std::make_unique<Caches>(); }
 void Orbe::suivre(const ModeleCarte& m, double t)
 {
     if (m.etat == etat_) return;
+    // Les ondes naissent quand leur état commence : l'onde du succès part de l'anneau, celles
+    // de l'attente repartent à chaque retour (après un échec).
+    if (m.etat.est(Etat::Cas::attente) && !etat_.est(Etat::Cas::attente)) debutAttente_ = t;
+    if (m.etat.est(Etat::Cas::succes) && !etat_.est(Etat::Cas::succes)) debutSucces_ = t;
     etat_ = m.etat;
     viser(m, t, true);
 }
@@ -123,6 +134,23 @@ void Orbe::viser(const ModeleCarte& m, double t, bool anime)
     empreinte_.viser(cas == Cas::attente ? 1 : 0, t, animation);
     empreinteRouge_.viser(cas == Cas::echec ? 1 : 0, t, animation);
     coche_.viser(cas == Cas::succes || cas == Cas::ouverture ? 1 : 0, t, animation);
+}
+
+// Ondes 0 et 1 : l'attente, couleur c1, décalées de 1,3 s ; onde 2 : le succès, en vert.
+Onde Orbe::onde(int i, Couleur c1) const
+{
+    constexpr double figees[3] = {0.3, 0.78, 0.45};
+    const auto fige = apercu_ ? std::optional(figees[i]) : std::nullopt;
+    return i < 2 ? Onde(c1, i == 0 ? 0 : 1.3, fige) : Onde(Couleurs::vert, 0, fige);
+}
+
+std::array<Orbe::VueOnde, 3> Orbe::ondes(double t) const
+{
+    std::array<VueOnde, 3> vues;
+    for (int i = 0; i < 3; ++i)
+        vues[i] = {onde(i, Couleurs::turquoise).aspect(t - (i < 2 ? debutAttente_ : debutSucces_)),
+                   (i < 2 ? ondes_ : onde_).valeur(t)};
+    return vues;
 }
 
 double Orbe::angleArc(double t) const
@@ -498,7 +526,6 @@ void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
     const Cle teinte{rouge};
     const Couleur c0 = Couleurs::melange(Couleurs::vert, Couleurs::alerte, rouge);
     const Couleur c1 = Couleurs::melange(Couleurs::turquoise, Couleurs::refus, rouge);
-    const double ecoule = t - naissance_;
     const Rect anneau = Rect::centre(cx, cy, 136, 136);
 
     // 1. Halo.
@@ -507,12 +534,10 @@ void Orbe::dessiner(cairo_t* cr, double cx, double cy, double t) const
     // 2. et 3. Ondes d'attente et de succès.
     const Rect orbe = Rect::centre(cx, cy, cote + 4, cote + 4);
     avecOpacite(cr, ondes_.valeur(t), orbe, [&] {
-        Onde(c1, 0, apercu_ ? std::optional(0.3) : std::nullopt).dessiner(cr, cx, cy, ecoule);
-        Onde(c1, 1.3, apercu_ ? std::optional(0.78) : std::nullopt).dessiner(cr, cx, cy, ecoule);
+        onde(0, c1).dessiner(cr, cx, cy, t - debutAttente_);
+        onde(1, c1).dessiner(cr, cx, cy, t - debutAttente_);
     });
-    avecOpacite(cr, onde_.valeur(t), orbe, [&] {
-        Onde(Couleurs::vert, 0, apercu_ ? std::optional(0.45) : std::nullopt).dessiner(cr, cx, cy, ecoule);
-    });
+    avecOpacite(cr, onde_.valeur(t), orbe, [&] { onde(2, c1).dessiner(cr, cx, cy, t - debutSucces_); });
 
     // 4. Anneau de piste.
     auto traitAnneau = [&](cairo_t* c, double opacite) {

@@ -9,6 +9,7 @@
 #include "Carte/Dessin.h"
 #include "Carte/ModeleCarte.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,11 @@ public:
     static constexpr double duree = 2.6;
     // Phase après `ecoule` secondes d'existence : la phase figée si elle existe.
     double phase(double ecoule) const;
+    // Diamètre (points) et opacité de l'anneau à cette phase.
+    struct Aspect {
+        double diametre, opacite;
+    };
+    Aspect aspect(double ecoule) const;
     void dessiner(cairo_t* cr, double cx, double cy, double ecoule) const;
 
 private:
@@ -45,12 +51,20 @@ public:
     double angleArc(double t) const;     // degrés
     double echelleHalo(double t) const;  // 0,93 ↔ 1,07
     double balayage(double t) const;     // décalage vertical de la bande, points
+    // Les ondes à l'instant t : les deux de l'attente, puis celle du succès, et l'opacité de
+    // leur couche (fondu quand l'état change). Chacune compte sa phase depuis son apparition.
+    struct VueOnde {
+        Onde::Aspect aspect;
+        double presence;
+    };
+    std::array<VueOnde, 3> ondes(double t) const;
 
     // Les couches fixes gardées en image (voir Calque) : oubliées, elles sont refaites.
     void oublier();
 
 private:
     void viser(const ModeleCarte& m, double t, bool anime);
+    Onde onde(int i, Couleur c1) const;
     void dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const;
     void dessinerBande(cairo_t* cr, double cx, double cy, double y) const;
     void dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur c0, Couleur c1, double opacite) const;
@@ -61,6 +75,7 @@ private:
 
     bool apercu_;
     double naissance_;
+    double debutAttente_, debutSucces_;  // apparition des ondes de l'attente, de celle du succès
     Etat etat_;
     Anime echec_, anneau_, arc_, ondes_, onde_, empreinte_, empreinteRouge_, coche_;
     struct Caches;

@@ -241,10 +241,12 @@ void VueConnexion::dessinerFace(cairo_t* cr, double t, double date)
     // 1. Logo, ou son texte de repli.
     const Disposition& d = disposition_;
     if (logo_) {
+        // Ajusté à la rangée (46 points de haut, la largeur de la carte), proportions gardées,
+        // centré : un logo large ne déborde pas de la carte.
         const double h = cairo_image_surface_get_height(logo_);
         const double l = cairo_image_surface_get_width(logo_);
-        const double f = d.logo.h / h;
-        const Rect cadre{d.logo.cx() - l * f / 2, d.logo.y, l * f, d.logo.h};
+        const double f = std::min(d.logo.h / h, d.logo.l / l);
+        const Rect cadre{d.logo.cx() - l * f / 2, d.logo.cy() - h * f / 2, l * f, h * f};
         // Réduit avec le bon filtre une fois, puis recomposé tel quel.
         images_->logo.peindre(cr, cadre, {}, [&](cairo_t* c) {
             cairo_translate(c, cadre.x, cadre.y);

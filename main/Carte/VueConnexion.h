@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Connexion;
@@ -52,7 +53,7 @@ public:
     void relacher(double x, double y, double t);
     void entree(double t);           // Entrée : action par défaut, ou soumission du champ
     void echap(double t);            // Échap : « Annuler » s'il est actif
-    void taper(const std::string& texte, double t);
+    void taper(std::string_view texte, double t);
     void effacer(double t);
     // Un bouton actif ou le champ central sous (x, y) : ailleurs, tirer la carte la déplace.
     bool surCommande(double x, double y) const;
@@ -68,6 +69,7 @@ public:
 private:
     void suivre(double t);
     void agir(Action action);
+    void soumettreMotDePasse(ZoneMotDePasse& zone);
     void dessinerFond(cairo_t* cr, double date);
     void dessinerFace(cairo_t* cr, double t, double date);
     void dessinerCentre(cairo_t* cr, double t);

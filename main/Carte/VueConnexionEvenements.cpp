@@ -46,7 +46,7 @@ void VueConnexion::relacher(double x, double y, double t)
         const Rect cadre = Rect::centre(disposition_.centre.cx(), disposition_.centre.cy(), ZoneMotDePasse::largeur,
                                         ZoneMotDePasse::hauteur);
         if (ZoneMotDePasse::fleche(cadre).contient(fx, fy) && c.motDePasse->flecheActive(vu_))
-            modele_->valider(c.motDePasse->saisie());
+            soumettreMotDePasse(*c.motDePasse);
     }
 }
 
@@ -56,7 +56,7 @@ void VueConnexion::entree(double t)
     Central& c = *centraux_.back();
     // Le champ qui a le focus reçoit Entrée ; sinon l'action par défaut de la rangée.
     if (c.motDePasse && vu_.etat.est(Etat::Cas::saisie)) {
-        modele_->valider(c.motDePasse->saisie());
+        soumettreMotDePasse(*c.motDePasse);
         return;
     }
     if (c.code && vu_.etat.est(Etat::Cas::code)) {
@@ -77,12 +77,20 @@ void VueConnexion::echap(double t)
         if (b.annulation && b.actif) agir(b.action);
 }
 
-void VueConnexion::taper(const std::string& texte, double t)
+// Le modèle copie le texte dans son propre tampon secret pour la vérification ; le champ
+// efface aussitôt le sien.
+void VueConnexion::soumettreMotDePasse(ZoneMotDePasse& zone)
+{
+    modele_->valider(zone.saisie());
+    zone.apresSoumission(modele_->etat().est(Etat::Cas::verification));
+}
+
+void VueConnexion::taper(std::string_view texte, double t)
 {
     suivre(t);
     Central& c = *centraux_.back();
     if (c.motDePasse) c.motDePasse->taper(texte, vu_, t);
-    else if (c.code && vu_.etat.est(Etat::Cas::code)) modele_->chiffres = modele_->chiffres() + texte;
+    else if (c.code && vu_.etat.est(Etat::Cas::code)) modele_->chiffres = modele_->chiffres() + std::string(texte);
 }
 
 void VueConnexion::effacer(double t)

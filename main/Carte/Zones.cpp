@@ -2,6 +2,7 @@
 
 #include "Carte/Glyphes.h"
 #include "Carte/Texte.h"
+#include "Socle/Processus.h"
 
 #include <algorithm>
 
@@ -73,14 +74,19 @@ void embleme(Calque& calque, cairo_t* cr, double cx, double cy, double refus, do
 
 // --- Mot de passe
 
-ZoneMotDePasse::ZoneMotDePasse(const ModeleCarte& m, double t) : actif_(!m.apercu)
+ZoneMotDePasse::ZoneMotDePasse(const ModeleCarte& m, double t)
+    : saisie_(std::make_shared<TamponSecret>()), actif_(!m.apercu)
 {
     viserRefus(m, t, false);
+    // Le processus finit sans détruire ses vues : le texte est effacé avant.
+    avantLaFin([faible = std::weak_ptr<TamponSecret>(saisie_)] {
+        if (auto tampon = faible.lock()) tampon->effacer();
+    });
 }
 
 bool ZoneMotDePasse::refuse(const ModeleCarte& m) const
 {
-    return m.etat.est(Etat::Cas::saisie) && m.etat.message && saisie_.empty();
+    return m.etat.est(Etat::Cas::saisie) && m.etat.message && caracteres_ == 0;
 }
 
 void ZoneMotDePasse::viserRefus(const ModeleCarte& m, double t, bool anime)
@@ -90,33 +96,49 @@ void ZoneMotDePasse::viserRefus(const ModeleCarte& m, double t, bool anime)
         refus_.viser(cible, t, anime ? std::optional(Animation::avec(Courbe::entreeSortie, changementRefus)) : std::nullopt);
 }
 
+void ZoneMotDePasse::vider()
+{
+    saisie_->effacer();
+    caracteres_ = 0;
+}
+
 void ZoneMotDePasse::suivre(const ModeleCarte& avant, const ModeleCarte& m, double t)
 {
     // Un refus du modèle vide le champ et lui rend le focus.
     if (m.etat != avant.etat && m.etat.est(Etat::Cas::saisie) && m.etat.message) {
-        std::fill(saisie_.begin(), saisie_.end(), '\0');
-        saisie_.clear();
+        vider();
         actif_ = !m.apercu;
     }
+    // Hors vérification, les points montrés sont ceux du texte (effacé après une soumission).
+    if (!m.etat.est(Etat::Cas::verification) && saisie_->vide()) caracteres_ = 0;
     viserRefus(m, t, true);
 }
 
-void ZoneMotDePasse::taper(const std::string& texte, const ModeleCarte& m, double t)
+void ZoneMotDePasse::taper(std::string_view texte, const ModeleCarte& m, double t)
 {
-    if (m.etat.est(Etat::Cas::verification)) return;
-    saisie_ += texte;
+    if (m.etat.est(Etat::Cas::verification) || texte.empty()) return;
+    if (caracteres_ > 0 && saisie_->vide()) caracteres_ = 0;  // texte déjà soumis et effacé
+    if (!saisie_->ajouter(texte)) return;
+    for (const char c : texte) caracteres_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     viserRefus(m, t, true);
 }
 
 void ZoneMotDePasse::effacerDernier(const ModeleCarte& m, double t)
 {
-    if (m.etat.est(Etat::Cas::verification) || saisie_.empty()) return;
+    if (m.etat.est(Etat::Cas::verification) || saisie_->vide()) return;
     // Un caractère UTF-8 entier.
-    size_t fin = saisie_.size() - 1;
-    while (fin > 0 && (static_cast<unsigned char>(saisie_[fin]) & 0xC0) == 0x80) --fin;
-    std::fill(saisie_.begin() + static_cast<std::ptrdiff_t>(fin), saisie_.end(), '\0');
-    saisie_.resize(fin);
+    const std::string_view texte = saisie_->vue();
+    size_t fin = texte.size() - 1;
+    while (fin > 0 && (static_cast<unsigned char>(texte[fin]) & 0xC0) == 0x80) --fin;
+    saisie_->tronquer(fin);
+    if (caracteres_ > 0) --caracteres_;
     viserRefus(m, t, true);
+}
+
+void ZoneMotDePasse::apresSoumission(bool enCours)
+{
+    saisie_->effacer();
+    if (!enCours) caracteres_ = 0;
 }
 
 Rect ZoneMotDePasse::fleche(const Rect& cadre)
@@ -128,7 +150,7 @@ Rect ZoneMotDePasse::fleche(const Rect& cadre)
 
 bool ZoneMotDePasse::flecheActive(const ModeleCarte& m) const
 {
-    return !saisie_.empty() && !m.etat.est(Etat::Cas::verification);
+    return !saisie_->vide() && !m.etat.est(Etat::Cas::verification);
 }
 
 void ZoneMotDePasse::dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte& m, double t) const
@@ -143,9 +165,8 @@ void ZoneMotDePasse::dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte&
     const Rect texte{zone.x + 20, zone.y, bouton.x - 8 - (zone.x + 20), zone.h};
     // Un point par caractère, jamais le texte.
     std::string points;
-    for (size_t i = 0; i < saisie_.size(); ++i)
-        if ((static_cast<unsigned char>(saisie_[i]) & 0xC0) != 0x80) points += "\u2022";
-    const bool vide = saisie_.empty();
+    for (size_t i = 0; i < caracteres_; ++i) points += "\u2022";
+    const bool vide = caracteres_ == 0;
     champ_.peindre(cr, zone.retrait(-2), Cle({refus, actif_ ? 1.0 : 0.0, vide ? 1.0 : 0.0}, points), [&](cairo_t* c) {
         dessinerChamp(c, zone, texte, refus, vide, points);
     });
@@ -191,7 +212,7 @@ void ZoneMotDePasse::dessinerChamp(cairo_t* cr, const Rect& zone, const Rect& te
     style.alignement = Alignement::gauche;
     if (vide) {
         style.opacite = 0.38;
-        dessinerTexte(cr, "Mot de passe du Mac", texte, style);
+        dessinerTexte(cr, indication, texte, style);
     } else {
         cairo_save(cr);
         cairo_rectangle(cr, texte.x, texte.y, texte.l, texte.h);

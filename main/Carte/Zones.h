@@ -2,32 +2,40 @@
 //
 // Même allure : un emblème (disque sombre, anneau et icône sur un halo) au-dessus de la zone
 // de saisie, teinté vert-turquoise, rouge après un refus jusqu'au premier caractère tapé.
-// Le mot de passe tapé ne vit que dans la vue jusqu'à sa soumission ; les chiffres du code
-// vivent dans le modèle. Dans un aperçu, pas de champ vivant : le texte indicatif et un
-// curseur fixe.
+// Le mot de passe tapé ne vit que dans le tampon secret de la vue jusqu'à sa soumission (la
+// vue n'en dessine que des points) ; les chiffres du code vivent dans le modèle. Dans un
+// aperçu, pas de champ vivant : le texte indicatif et un curseur fixe.
 #pragma once
 
 #include "Carte/Animation.h"
 #include "Carte/Calque.h"
 #include "Carte/Dessin.h"
 #include "Carte/ModeleCarte.h"
+#include "Plateforme/TamponSecret.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 class ZoneMotDePasse {
 public:
     ZoneMotDePasse(const ModeleCarte& m, double t);
 
     static constexpr double largeur = 320, hauteur = 224;
+    // Le texte indicatif du champ vide (et de l'aperçu).
+    static constexpr const char* indication = "Mot de passe du poste";
 
     void suivre(const ModeleCarte& avant, const ModeleCarte& m, double t);
     void dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte& m, double t) const;
 
     // Saisie au clavier (vue vivante seulement).
-    void taper(const std::string& texte, const ModeleCarte& m, double t);
+    void taper(std::string_view texte, const ModeleCarte& m, double t);
     void effacerDernier(const ModeleCarte& m, double t);
-    // Le mot de passe à soumettre ; la vue le garde jusqu'au prochain refus.
-    const std::string& saisie() const { return saisie_; }
+    // Le mot de passe à soumettre, lu dans son tampon (jamais copié ailleurs par la vue).
+    std::string_view saisie() const { return saisie_->vue(); }
+    // Après chaque soumission le texte est effacé ; ses points restent tant que la
+    // vérification (`enCours`) dure, le champ étant alors inactif.
+    void apresSoumission(bool enCours);
     bool actif() const { return actif_; }
     // La flèche de soumission, et si elle est active.
     static Rect fleche(const Rect& cadre);
@@ -40,8 +48,12 @@ private:
     void viserRefus(const ModeleCarte& m, double t, bool anime);
     void dessinerChamp(cairo_t* cr, const Rect& zone, const Rect& texte, double refus, bool vide,
                        const std::string& points) const;
+    void vider();
 
-    std::string saisie_;
+    // Le texte tapé ne vit que là : des pages verrouillées, effacées après chaque soumission,
+    // à chaque refus, à la destruction et à la fin du processus.
+    std::shared_ptr<TamponSecret> saisie_;
+    size_t caracteres_ = 0;  // les points montrés
     bool actif_;
     Anime refus_;
     mutable Calque embleme_, champ_, fleche_;

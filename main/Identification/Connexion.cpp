@@ -237,7 +237,7 @@ void Connexion::repondreLecture(const std::weak_ptr<ContexteAuth>& lu, bool reco
     case CodesAuth::annuleParUtilisateur: annuler("annulation signalée par macOS"); break;
     case CodesAuth::annuleParSysteme:
     case CodesAuth::invalide: interrompre(); break;
-    case CodesAuth::biometrieVerrouillee: echouer("Touch ID est verrouillé"); break;
+    case CodesAuth::biometrieVerrouillee: echouer("Le lecteur est verrouillé"); break;
     default:
         if (!termine_) versMotDePasse();
     }

@@ -1,6 +1,10 @@
 // TamponSecret : un texte secret (mot de passe) dans des pages à lui, verrouillées en
 // mémoire quand le système le permet (jamais écrites sur le disque d'échange, jamais dans
 // un fichier core) et effacées à la destruction. Déplaçable, jamais copié.
+//
+// Il peut aussi recevoir le texte morceau par morceau (un champ de saisie) : ajouter()
+// agrandit le tampon dans de nouvelles pages verrouillées et efface les anciennes, tronquer()
+// et effacer() mettent à zéro ce qu'ils retirent. Rien du texte n'est jamais laissé ailleurs.
 #pragma once
 
 #include <sys/mman.h>
@@ -12,25 +16,9 @@
 
 class TamponSecret {
 public:
-    explicit TamponSecret(std::string_view texte)
-    {
-        const long page = ::sysconf(_SC_PAGESIZE);
-        const size_t pas = page > 0 ? static_cast<size_t>(page) : 4096;
-        capacite_ = (texte.size() + 1 + pas - 1) / pas * pas;
-        void* zone = ::mmap(nullptr, capacite_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (zone == MAP_FAILED) {
-            capacite_ = 0;
-            return;  // tampon vide : la vérification échouera
-        }
-        octets_ = static_cast<char*>(zone);
-        verrouille_ = ::mlock(octets_, capacite_) == 0;
-#ifdef MADV_DONTDUMP
-        ::madvise(octets_, capacite_, MADV_DONTDUMP);
-#endif
-        std::memcpy(octets_, texte.data(), texte.size());
-        octets_[texte.size()] = '\0';
-        taille_ = texte.size();
-    }
+    TamponSecret() = default;
+    // Un tampon qui n'a pu être alloué reste vide : la vérification échouera.
+    explicit TamponSecret(std::string_view texte) { ajouter(texte); }
 
     TamponSecret(TamponSecret&& autre) noexcept
         : octets_(std::exchange(autre.octets_, nullptr)), taille_(std::exchange(autre.taille_, 0)),
@@ -52,13 +40,57 @@ public:
     TamponSecret& operator=(const TamponSecret&) = delete;
     ~TamponSecret() { liberer(); }
 
-    // Le texte terminé par un octet nul ("" quand le tampon n'a pu être alloué).
+    // Ajoute `texte` à la fin ; faux (texte inchangé) si les pages n'ont pu être obtenues.
+    bool ajouter(std::string_view texte)
+    {
+        if (texte.empty()) return true;
+        if (taille_ + texte.size() + 1 > capacite_ && !agrandir(taille_ + texte.size() + 1)) return false;
+        std::memcpy(octets_ + taille_, texte.data(), texte.size());
+        taille_ += texte.size();
+        octets_[taille_] = '\0';
+        return true;
+    }
+    // Ne garde que les `taille` premiers octets ; le reste est mis à zéro.
+    void tronquer(size_t taille)
+    {
+        if (taille >= taille_) return;
+        ::explicit_bzero(octets_ + taille, taille_ - taille);
+        taille_ = taille;
+    }
+    void effacer() { tronquer(0); }
+
+    // Le texte terminé par un octet nul ("" quand le tampon est vide ou n'a pu être alloué).
     const char* c_str() const { return octets_ ? octets_ : ""; }
+    std::string_view vue() const { return {c_str(), taille_}; }
     size_t taille() const { return taille_; }
     bool vide() const { return taille_ == 0; }
     bool verrouille() const { return verrouille_; }
 
 private:
+    // De nouvelles pages pour au moins `besoin` octets, le texte y passe, les anciennes sont
+    // effacées et rendues.
+    bool agrandir(size_t besoin)
+    {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const size_t pas = page > 0 ? static_cast<size_t>(page) : 4096;
+        const size_t capacite = (besoin + pas - 1) / pas * pas;
+        void* zone = ::mmap(nullptr, capacite, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (zone == MAP_FAILED) return false;
+        auto* octets = static_cast<char*>(zone);
+        const bool verrouille = ::mlock(octets, capacite) == 0;
+#ifdef MADV_DONTDUMP
+        ::madvise(octets, capacite, MADV_DONTDUMP);
+#endif
+        const size_t taille = taille_;
+        if (octets_) std::memcpy(octets, octets_, taille + 1);
+        liberer();
+        octets_ = octets;
+        taille_ = taille;
+        capacite_ = capacite;
+        verrouille_ = verrouille;
+        return true;
+    }
+
     void liberer()
     {
         if (!octets_) return;

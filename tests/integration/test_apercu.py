@@ -1,8 +1,11 @@
 """Le verbe apercu de bout en bout, et les verbes qui répondent sans charger la carte."""
 import os
+import select
+import stat
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -132,6 +135,59 @@ class Apercu(TestPavoix):
             self.verifier(self.rendre("x.png"), "ERREUR apercu", 1)
         finally:
             os.chmod(self.dossier.name, 0o700)
+
+    def test_lien_vers_la_sortie_comme_dev_stdout(self):
+        # /dev/stdout est un lien vers /proc/self/fd/1 : le même lien, dans le dossier du test.
+        # L'image passe par la sortie, suivie de la réponse ; le lien reste.
+        os.symlink("/proc/self/fd/1", self.chemin("sortie"))
+        p = subprocess.run([PAVOIX, "apercu", self.chemin("sortie")], capture_output=True, timeout=30,
+                           env=dict(os.environ, TZ=fuseau_pour(10, 0)))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertTrue(p.stdout.startswith(b"\x89PNG\r\n\x1a\n"))
+        self.assertTrue(p.stdout.endswith(b"IEND\xaeB`\x82OK\n"))
+        self.assertTrue(os.path.islink(self.chemin("sortie")))
+        self.assertEqual(os.listdir(self.dossier.name), ["sortie"])
+
+    def test_lien_suivi_et_mode_garde(self):
+        os.mkdir(self.chemin("images"))
+        vraie = self.chemin("images/vraie.png")
+        with open(vraie, "wb") as f:
+            f.write(b"ancien")
+        os.chmod(vraie, 0o640)
+        os.symlink("images/vraie.png", self.chemin("lien.png"))
+        self.verifier(self.rendre("lien.png", "--etat", "code"), "OK", 0)
+        self.assertTrue(os.path.islink(self.chemin("lien.png")))
+        self.assertEqual(entete_png(vraie), (976, 1296))
+        self.assertEqual(os.stat(vraie).st_mode & 0o7777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.chemin("images"))), ["vraie.png"])
+
+    def test_tube_nomme_ecrit_a_travers(self):
+        tube = self.chemin("tube")
+        os.mkfifo(tube)
+        lu = []
+        # Le lecteur ouvert sans attendre : s'il n'y a pas d'écriture, il le voit au bout du délai.
+        fd = os.open(tube, os.O_RDONLY | os.O_NONBLOCK)
+
+        def lire():
+            fin = time.monotonic() + 30
+            while time.monotonic() < fin:
+                prets, _, _ = select.select([fd], [], [], 1)
+                if prets:
+                    bloc = os.read(fd, 65536)
+                    if not bloc and lu:
+                        return
+                    lu.append(bloc)
+        lecteur = threading.Thread(target=lire)
+        lecteur.start()
+        try:
+            self.verifier(self.rendre("tube"), "OK", 0)
+        finally:
+            lecteur.join()
+            os.close(fd)
+        image = b"".join(lu)
+        self.assertTrue(image.startswith(b"\x89PNG\r\n\x1a\n"))
+        self.assertTrue(image.endswith(b"IEND\xaeB`\x82"))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(tube).st_mode))
 
     def test_chemin_relatif(self):
         r = pavoix("apercu", "rel.png", "--etat", "succes", cwd=self.dossier.name)

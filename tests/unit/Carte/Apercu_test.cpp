@@ -8,9 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace {
 // Une image d'aperçu à une heure donnée, libérée en fin de portée.
@@ -146,33 +143,4 @@ TEST(Apercu, Deterministe)
     // Prénom vide ou absent : la même carte.
     EXPECT_TRUE(Image("attente", 9, "").egale(Image("attente", 9, std::nullopt)));
     EXPECT_FALSE(Image("attente", 9, "Léa").egale(Image("attente", 9, std::nullopt)));
-}
-
-TEST(EcritureAtomique, RemplaceOuNeLaisseRien)
-{
-    namespace fs = std::filesystem;
-    const fs::path dossier = fs::temp_directory_path() / ("pavoix-apercu-" + std::to_string(::getpid()));
-    fs::create_directories(dossier);
-    const std::string cible = (dossier / "carte").string();
-    {
-        std::ofstream(cible) << "ancien";
-    }
-    ASSERT_TRUE(Apercu::ecrireAtomique(cible, "nouveau"));
-    std::ifstream lu(cible);
-    std::string contenu((std::istreambuf_iterator<char>(lu)), {});
-    EXPECT_EQ(contenu, "nouveau");
-    // Dossier absent, cible qui est un dossier, contenu vide : faux, et aucun temporaire ne reste.
-    EXPECT_FALSE(Apercu::ecrireAtomique((dossier / "absent" / "x.png").string(), "png"));
-    fs::create_directories(dossier / "sousdossier");
-    EXPECT_FALSE(Apercu::ecrireAtomique((dossier / "sousdossier").string(), "png"));
-    EXPECT_FALSE(Apercu::ecrireAtomique(cible, ""));
-    size_t n = 0;
-    for (const auto& e : fs::directory_iterator(dossier)) n += e.path().filename().string().starts_with(".") ? 1 : 0;
-    EXPECT_EQ(n, 0u);
-    struct stat s {};
-    ASSERT_EQ(::stat(cible.c_str(), &s), 0);
-    const mode_t masque = ::umask(0);
-    ::umask(masque);
-    EXPECT_EQ(s.st_mode & 0777, 0666 & ~masque);
-    fs::remove_all(dossier);
 }

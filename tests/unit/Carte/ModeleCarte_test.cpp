@@ -41,10 +41,10 @@ TEST(Textes, ParEtat)
         {Etat::code(), 5, false, "Saisissez votre code d'enrôlement",
          "Demandez-le à un dirigeant\u00A0: il vaut 15\u00A0minutes"},
         {Etat::code("Code refusé"), 5, false, "Code refusé", "Inconnu, expiré ou déjà utilisé"},
-        {Etat::echec("Touch ID est verrouillé"), 5, false, "Touch ID est verrouillé",
+        {Etat::echec("Le lecteur est verrouillé"), 5, false, "Le lecteur est verrouillé",
          "Réessayez, ou utilisez votre mot de passe"},
         {Etat::attente(), 5, true, "Cliquez sur cette fenêtre", "pour reprendre la lecture de l'empreinte"},
-        {Etat::attente(), 5, false, "Posez le doigt sur Touch ID", "pour ouvrir votre session"},
+        {Etat::attente(), 5, false, "Posez le doigt sur le lecteur", "pour ouvrir votre session"},
         {Etat::verification(), 5, false, "Vérification…", " "},
         {Etat::succes(), 5, false, "Session ouverte", " "},
         {Etat::ouverture(), 5, false, "Ouverture de votre session…", " "},
@@ -85,12 +85,12 @@ TEST(Apercu, EtatsNommes)
          "Demandez-le à un dirigeant\u00A0: il vaut 15\u00A0minutes"},
         {"coderefuse", Etat::code("Code refusé"), "", "Code refusé", "Inconnu, expiré ou déjà utilisé"},
         {"verificationcode", Etat::ouverture(), "", "Vérification du code…", " "},
-        {"attente", Etat::attente(), "", "Posez le doigt sur Touch ID", "pour ouvrir votre session"},
+        {"attente", Etat::attente(), "", "Posez le doigt sur le lecteur", "pour ouvrir votre session"},
         // Aucun nom ne donne la vérification du mot de passe ; la casse et les accents comptent.
-        {"verification", Etat::attente(), "", "Posez le doigt sur Touch ID", "pour ouvrir votre session"},
-        {"Succes", Etat::attente(), "", "Posez le doigt sur Touch ID", "pour ouvrir votre session"},
-        {"succès", Etat::attente(), "", "Posez le doigt sur Touch ID", "pour ouvrir votre session"},
-        {"", Etat::attente(), "", "Posez le doigt sur Touch ID", "pour ouvrir votre session"},
+        {"verification", Etat::attente(), "", "Posez le doigt sur le lecteur", "pour ouvrir votre session"},
+        {"Succes", Etat::attente(), "", "Posez le doigt sur le lecteur", "pour ouvrir votre session"},
+        {"succès", Etat::attente(), "", "Posez le doigt sur le lecteur", "pour ouvrir votre session"},
+        {"", Etat::attente(), "", "Posez le doigt sur le lecteur", "pour ouvrir votre session"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 TEST(Disposition, RangeesEtEspacesSouples)
 {
     for (double logo : {46.0, 21.8}) {
@@ -52,9 +55,9 @@ TEST(Boutons, ParEtat)
     using V = std::vector<std::string>;
     EXPECT_EQ(etiquettes(boutons(releve(Etat::attente()), bas)), (V{"Utiliser le mot de passe", "Annuler"}));
     EXPECT_EQ(etiquettes(boutons(releve(Etat::echec("x")), bas)), (V{"Réessayer", "Mot de passe", "Annuler"}));
-    EXPECT_EQ(etiquettes(boutons(releve(Etat::saisie()), bas)), (V{"Revenir à Touch ID", "Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::saisie()), bas)), (V{"Revenir à l'empreinte", "Annuler"}));
     EXPECT_EQ(etiquettes(boutons(releve(Etat::saisie(), "", true, false), bas)), (V{"Annuler"}));
-    EXPECT_EQ(etiquettes(boutons(releve(Etat::code()), bas)), (V{"Enrôler ce Mac", "J'ai un mot de passe", "Annuler"}));
+    EXPECT_EQ(etiquettes(boutons(releve(Etat::code()), bas)), (V{"Enrôler ce poste", "J'ai un mot de passe", "Annuler"}));
     EXPECT_EQ(etiquettes(boutons(releve(Etat::verification()), bas)), (V{"Annuler"}));
     EXPECT_TRUE(boutons(releve(Etat::ouverture()), bas).empty());
 
@@ -65,7 +68,7 @@ TEST(Boutons, ParEtat)
     EXPECT_FALSE(succes[0].actif);
     EXPECT_TRUE(succes[0].annulation);
 
-    // « Enrôler ce Mac » : 0,4 et inactif tant qu'il n'y a pas six chiffres.
+    // « Enrôler ce poste » : 0,4 et inactif tant qu'il n'y a pas six chiffres.
     for (const char* chiffres : {"", "90634", "906341"}) {
         const Bouton b = boutons(releve(Etat::code(), chiffres), bas)[0];
         const bool six = std::string(chiffres).size() == 6;
@@ -77,6 +80,35 @@ TEST(Boutons, ParEtat)
     // Boutons non pleins : sans verre dans un aperçu.
     EXPECT_FALSE(boutons(releve(Etat::attente()), bas)[0].verre);
     EXPECT_TRUE(boutons(releve(Etat::attente(), "", false), bas)[0].verre);
+}
+
+// Ce que la personne lit sur la carte ne nomme ni « Touch ID » ni le « Mac » : sous Linux, le
+// lecteur d'empreinte et le poste. (Le journal garde ses lignes.)
+TEST(Textes, AucunMotDUneAutrePlateforme)
+{
+    const Rect bas = disposer(46, 40).bas;
+    std::vector<std::string> lus = {ZoneMotDePasse::indication};
+    const Etat etats[] = {Etat::saisie(), Etat::saisie("Mot de passe incorrect"), Etat::code(), Etat::code("Code refusé"),
+                          Etat::echec("Empreinte non reconnue"), Etat::attente(), Etat::verification(), Etat::succes(),
+                          Etat::ouverture()};
+    for (const Etat& etat : etats) {
+        for (bool biometrie : {true, false}) {
+            for (bool pause : {false, true}) {
+                ModeleCarte m = releve(etat, "", true, biometrie);
+                m.enPause = pause;
+                const Textes x = textes(m);
+                lus.push_back(x.titre);
+                lus.push_back(x.indice);
+                for (const Bouton& b : boutons(m, bas)) lus.push_back(b.etiquette);
+            }
+        }
+    }
+    for (const std::string& texte : lus) {
+        EXPECT_EQ(texte.find("Touch ID"), std::string::npos) << texte;
+        EXPECT_EQ(texte.find("Mac"), std::string::npos) << texte;
+    }
+    EXPECT_EQ(textes(releve(Etat::attente())).titre, "Posez le doigt sur le lecteur");
+    EXPECT_EQ(std::string(ZoneMotDePasse::indication), "Mot de passe du poste");
 }
 
 TEST(Boutons, GeometrieDeLaZoneDuBas)
@@ -164,7 +196,7 @@ TEST(VueConnexion, CodeEtEchap)
     v.vue.taper("34", v.t);
     v.image();
     // Cinq chiffres : ni le clic ni Entrée ne soumettent.
-    v.cliquer("Enrôler ce Mac");
+    v.cliquer("Enrôler ce poste");
     v.vue.entree(v.t);
     EXPECT_EQ(v.essai.modele->etat(), Etat::code());
     v.vue.echap(v.t);
@@ -283,4 +315,62 @@ TEST(VueConnexion, ImagesGardeesJamaisPerimees)
     EXPECT_TRUE(c.jusqua(4.8, 1, 0.5));  // décalé d'un demi-pixel
     m.etat = Etat::attente();
     EXPECT_TRUE(c.jusqua(5.2, 2, 0.25));
+}
+
+// Le logo est ajusté à sa rangée (46 points de haut, la largeur de la carte), proportions
+// gardées et centré : un logo large tient dans la carte au lieu d'en déborder.
+TEST(VueConnexion, LogoAjusteEnHauteurEtEnLargeur)
+{
+    namespace fs = std::filesystem;
+    std::string modele = (fs::temp_directory_path() / "pavoix-logo-XXXXXX").string();
+    const fs::path dossier = ::mkdtemp(modele.data());
+    struct Cas {
+        const char* nom;
+        int l, h;
+        Rect attendu;  // face de la carte, points
+    };
+    const Cas cas[] = {
+        {"large", 1600, 80, {0, 30 + 13, 400, 20}},          // 400 / 1600 : 400 × 20, centré en hauteur
+        {"haut", 100, 400, {200 - 5.75, 30, 11.5, 46}},      // 46 / 400 : 11,5 × 46
+        {"ordinaire", 340, 92, {200 - 85, 30, 170, 46}},     // comme resources/Logo.png
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // Le logo d'essai : un rectangle rouge opaque de la taille voulue.
+        const std::string chemin = (dossier / (std::string(c.nom) + ".png")).string();
+        cairo_surface_t* logo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.l, c.h);
+        cairo_t* lc = cairo_create(logo);
+        cairo_set_source_rgb(lc, 1, 0, 0);
+        cairo_paint(lc);
+        cairo_destroy(lc);
+        ASSERT_EQ(cairo_surface_write_to_png(logo, chemin.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(logo);
+
+        ModeleEssai essai(true);
+        VueConnexion vue(essai.modele, {chemin, [] { return 10; }});
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 880, 1200);
+        cairo_t* cr = cairo_create(s);
+        cairo_scale(cr, 2, 2);
+        vue.dessiner(cr, 0, 0);
+        cairo_destroy(cr);
+        // Rouge franc, à (x, y) de la face.
+        auto rouge = [&](double x, double y) {
+            const Pixel p = pixel(s, static_cast<int>((VueConnexion::marge + x) * 2),
+                                  static_cast<int>((VueConnexion::marge + y) * 2));
+            return p.a > 200 && p.r > 200 && p.g < 60 && p.b < 60;
+        };
+        const Rect& r = c.attendu;
+        // Dedans, près de chaque bord (en deçà du liseré de la carte) ; dehors, à deux points.
+        EXPECT_TRUE(rouge(r.cx(), r.cy()));
+        EXPECT_TRUE(rouge(r.x + 1.5, r.cy()));
+        EXPECT_TRUE(rouge(r.x + r.l - 1.5, r.cy()));
+        EXPECT_TRUE(rouge(r.cx(), r.y + 1.5));
+        EXPECT_TRUE(rouge(r.cx(), r.y + r.h - 1.5));
+        EXPECT_FALSE(rouge(r.x - 2, r.cy()));
+        EXPECT_FALSE(rouge(r.x + r.l + 2, r.cy()));
+        EXPECT_FALSE(rouge(r.cx(), r.y - 2));
+        EXPECT_FALSE(rouge(r.cx(), r.y + r.h + 2));
+        cairo_surface_destroy(s);
+    }
+    fs::remove_all(dossier);
 }

@@ -301,7 +301,7 @@ TEST_F(Banc, ReponseDeLaLectureSelonLeCode)
     const Cas cas[] = {
         {true, 0, Etat::succes(), {"empreinte reconnue dans la fenêtre"}, 0, {"reussite"}, {{true, ""}}, 0, 1},
         {false, -1, Etat::echec("Empreinte non reconnue"), {lecture(-1)}, 1, {"refus"}, {}, 0, 1},
-        {false, -8, Etat::echec("Touch ID est verrouillé"), {lecture(-8)}, 1, {"refus"}, {}, 0, 1},
+        {false, -8, Etat::echec("Le lecteur est verrouillé"), {lecture(-8)}, 1, {"refus"}, {}, 0, 1},
         {false, -2, Etat::attente(), {lecture(-2), "annulé : annulation signalée par macOS"}, 0, {}, {{false, "annule"}}, 0, 1},
         {false, -4, Etat::attente(), {lecture(-4), "capteur repris par macOS, reprise 1, fenêtre au premier plan"}, 0, {}, {}, 1, 2},
         {false, -9, Etat::attente(), {lecture(-9), "capteur repris par macOS, reprise 1, fenêtre au premier plan"}, 0, {}, {}, 1, 2},

@@ -100,3 +100,22 @@ TEST(Fichiers, TemporaireNommeRenommeSurLaCible)
     EXPECT_EQ(lire(p), "a\tb\n");
     EXPECT_FALSE(fs::exists(t));
 }
+
+TEST(Fichiers, PreparationQuiRenonceOuEchoue)
+{
+    Dossier d;
+    const fs::path p = d.chemin / "carte.png";
+    std::ofstream(p) << "ancien";
+    struct Cas {
+        const char* nom;
+        int rendu;
+    };
+    for (const Cas c : {Cas{"renonce", renoncement}, Cas{"échoue", EPERM}}) {
+        SCOPED_TRACE(c.nom);
+        int appels = 0;
+        EXPECT_EQ(remplacerFichier(p.string(), "nouveau", [&](int) { ++appels; return c.rendu; }), c.rendu);
+        EXPECT_EQ(appels, 1);
+        EXPECT_EQ(lire(p), "ancien");
+        EXPECT_EQ(entrees(d.chemin), 1u);
+    }
+}

@@ -70,3 +70,38 @@ TEST(OptionNombre, TexteQuiNeConvertitPasVautAbsent)
     EXPECT_EQ(optionNombre("--duree", {"--duree"}), std::nullopt);
     EXPECT_EQ(optionNombre("--duree", {"5"}), std::nullopt);
 }
+
+TEST(Options, LectureDeLaLigneEtDeLEnvironnement)
+{
+    struct Cas {
+        std::vector<const char*> argv;
+        std::optional<std::string> verbe;
+        std::vector<std::string> liste;
+    };
+    const Cas cas[] = {
+        {{"pavoix"}, std::nullopt, {}},
+        {{"pavoix", ""}, "", {}},  // un verbe vide n'est pas l'absence de verbe
+        {{"pavoix", "prouver"}, "prouver", {}},
+        {{"pavoix", "apercu", "a.png", "--etat", "echec"}, "apercu", {"a.png", "--etat", "echec"}},
+    };
+    for (const auto& c : cas) {
+        std::vector<char*> argv;
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        const Options o = Options::lire(static_cast<int>(argv.size()), argv.data(), [](const char*) -> const char* {
+            return nullptr;
+        });
+        EXPECT_EQ(o.verbe, c.verbe);
+        EXPECT_EQ(o.liste, c.liste);
+        EXPECT_EQ(o.delaiArmement, std::nullopt);
+        EXPECT_EQ(o.codeAutomatique, std::nullopt);
+    }
+    char nom[] = "pavoix";
+    char* argv[] = {nom};
+    const Options o = Options::lire(1, argv, [](const char* n) -> const char* {
+        const std::string cle = n;
+        return cle == "PAVOIX_DELAI" ? "1.5" : cle == "PAVOIX_CODE" ? "123456" : nullptr;
+    });
+    EXPECT_EQ(o.delaiArmement, "1.5");
+    EXPECT_EQ(o.codeAutomatique, "123456");
+    EXPECT_EQ(o.option("--etat"), std::nullopt);
+}
