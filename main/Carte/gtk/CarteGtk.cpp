@@ -94,6 +94,12 @@ void CarteGtk::heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage
     abonnement_ = modele_->observer([this](Propriete) { animer(); });
 }
 
+void CarteGtk::oublier()
+{
+    abonnement_ = {};
+    vue_.reset();
+}
+
 void CarteGtk::montrer()
 {
     gtk_widget_show(fenetre_);

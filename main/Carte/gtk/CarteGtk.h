@@ -35,6 +35,8 @@ public:
 
     void heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage reglage);
     void montrer();
+    // Défait la vue : le mot de passe en cours de saisie est effacé (à la fin du processus).
+    void oublier();
     GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
 
     bool active() const override { return active_; }

@@ -52,6 +52,8 @@ bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, Entrees
     auto* voile = new VoileGtk(ecran, Reglages::voile(plateforme.preferences()), boucle);
     auto* carte = new CarteGtk(ecran, voile->fenetre());
     auto* ecranCarte = new EcranGtk(*voile, *carte);
+    // La sortie passe par _exit : le champ du mot de passe est effacé avant.
+    avantLaFin([carte] { carte->oublier(); });
 
     ServicesConnexion modele{boucle, plateforme.avis(), *carte, plateforme.session(), sons,
                              [&plateforme] { return plateforme.nouveauContexte(); }, essai.delaiArmement,
