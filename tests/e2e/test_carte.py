@@ -247,6 +247,11 @@ class CarteEcran(unittest.TestCase):
         for point in [(720, 384), (640, 192)]:
             r, g, b = sonde(*point)
             self.assertTrue(g > 150 and r < 120, f"vert en {point} : {(r, g, b)}")
+        # Tirée par son fond, la carte se déplace.
+        subprocess.run(["xdotool", "mousemove", str(560 * e), str(160 * e), "mousedown", "1", "sleep", "0.2",
+                        "mousemove", str(600 * e), str(200 * e), "sleep", "0.2", "mousemove", str(660 * e),
+                        str(260 * e), "sleep", "0.3", "mouseup", "1"], check=True)
+        attendre(lambda: geometrie(carte)[:2] == (600 * e, 220 * e), 30, quoi="la carte déplacée")
         touches("Escape")
         self.assertEqual(c.finir()[:2], (1, "ERREUR annule\n"))
 
