@@ -6,7 +6,8 @@
     fm.arreter()   # dans tearDown : arrête ce qui a été lancé de cette entrée
 
 Chaque instance a son dossier de traces : fm.adresses() (les adresses ouvertes),
-fm.evenements() ("demarrage <pid>", "pret <pid>", "activation <pid>", "fin <pid>"),
+fm.evenements() ("demarrage <pid>", "demande <pid>", "pret <pid>", "activation <pid>", "fin <pid>" ;
+démarrée sans adresse, elle s'active une fois d'elle-même juste après "pret"),
 fm.reponses() (les réponses des commandes jouées après une ouverture).
 """
 import json
@@ -45,8 +46,9 @@ def ecrire_entree(chemin, exec_, version=None, autres=""):
         f.write(texte + autres)
 
 
-def attendre(condition, delai=10.0, pas=0.05):
-    """Attend que condition() soit vraie ; rend sa dernière valeur."""
+def attendre(condition, delai=30.0, pas=0.05):
+    """Attend que condition() soit vraie ; rend sa dernière valeur. Le délai n'est qu'une borne
+    large : une machine chargée met des secondes à démarrer un interpréteur."""
     fin = time.monotonic() + delai
     while True:
         valeur = condition()
@@ -65,12 +67,13 @@ def lignes(chemin):
 
 class FauxFileMaker:
     def __init__(self, dossier_donnees, version="20.0", delai=0.0, apres=(), nom=IDENTIFIANT,
-                 identifiant=IDENTIFIANT, vie=120.0):
+                 identifiant=IDENTIFIANT, vie=120.0, lente=0.0):
         self.traces = tempfile.mkdtemp(prefix="faux-filemaker.")
         self.entree = os.path.join(dossier_donnees, "applications", nom + ".desktop")
         arguments = [PYTHON, os.path.abspath(FIXTURE), "--id", identifiant,
                      "--adresses", self._trace("adresses"), "--evenements", self._trace("evenements"),
-                     "--reponses", self._trace("reponses"), "--delai", str(delai), "--vie", str(vie)]
+                     "--reponses", self._trace("reponses"), "--delai", str(delai), "--vie", str(vie),
+                     "--lente", str(lente)]
         for commande in apres:
             arguments += ["--apres", commande]
         ecrire_entree(self.entree, " ".join(map(argument_exec, arguments)) + " %U", version)

@@ -1,4 +1,5 @@
 """Outils des tests d'intégration : lancer le vrai binaire dans le monde privé."""
+import ctypes
 import os
 import re
 import socket
@@ -117,3 +118,38 @@ class BusSourd:
         for connexion in self.connexions:
             connexion.close()
         self.dossier.cleanup()
+
+
+def recueillir_orphelins():
+    """Fait de ce processus le recueil de ses descendants orphelins (PR_SET_CHILD_SUBREAPER) :
+    ce qu'un script lancé laisse derrière lui devient notre enfant, visible par enfants()."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(36, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def enfants():
+    """Les processus (numéro, commande) dont ce processus est le parent ; les zombies sont
+    recueillis au passage et ne comptent pas."""
+    trouves = []
+    for nom in os.listdir("/proc"):
+        if not nom.isdigit():
+            continue
+        try:
+            with open(f"/proc/{nom}/stat", encoding="utf-8", errors="replace") as f:
+                stat = f.read()
+            with open(f"/proc/{nom}/cmdline", "rb") as f:
+                commande = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except OSError:
+            continue
+        etat, parent = stat[stat.rindex(")") + 2:].split()[:2]
+        if int(parent) != os.getpid():
+            continue
+        if etat == "Z":
+            try:
+                os.waitpid(int(nom), os.WNOHANG)
+            except ChildProcessError:
+                pass
+            continue
+        trouves.append((int(nom), commande))
+    return trouves

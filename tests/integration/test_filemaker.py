@@ -27,7 +27,7 @@ class Reponse:
         return [m.group(2) for m in map(LIGNE_JOURNAL.match, self.erreur.splitlines()) if m]
 
 
-def pilote(*arguments, delai=10, sans_bus=False, bus=None):
+def pilote(*arguments, delai=30, sans_bus=False, bus=None):
     env = dict(os.environ)
     if sans_bus:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
@@ -75,7 +75,7 @@ class MondeFileMaker(unittest.TestCase):
         self.faux.append(fm)
         return fm
 
-    def attendre_evenement(self, fm, evenement, nombre=1, delai=10):
+    def attendre_evenement(self, fm, evenement, nombre=1, delai=30):
         self.assertTrue(attendre(lambda: len(fm.pids(evenement)) >= nombre, delai),
                         f"{evenement} attendu : {fm.evenements()}")
 
@@ -126,23 +126,25 @@ class Marche(MondeFileMaker):
                     self.assertLess(r.duree, 3.0)
 
     def test_demarrage_cache_en_marche_puis_pret(self):
-        fm = self.installer(delai=1.5)
+        fm = self.installer(delai=5.0)
         r = pilote("prelancer", "1", fm.entree)
         self.assertEqual((r.statut, r.lignes), (0, []))
         self.assertEqual(r.journal, ["FileMaker démarré caché"])
-        self.assertLess(r.duree, 2.0, "le démarrage caché n'attend pas FileMaker")
+        self.assertLess(r.duree, 4.0, "le démarrage caché n'attend pas FileMaker")
 
         self.assertTrue(attendre(lambda: lancees()), "la copie démarre")
         self.attendre_evenement(fm, "demarrage")
         pid = fm.pids("demarrage")[0]
         vu_en_demarrage = vu_pret = False
-        fin = time.monotonic() + 15
+        fin = time.monotonic() + 30
         while not vu_pret and time.monotonic() < fin:
             pret_avant = bool(fm.pids("pret"))
             reponse = pilote("pret").lignes
-            pret_apres = bool(fm.pids("pret"))
+            # Le nom n'était pas encore demandé quand la réponse est venue : forcément « non ».
+            # Entre la demande du nom et "pret", les deux réponses sont justes.
+            demande_apres = bool(fm.pids("demande"))
             self.assertEqual(lancees(), [pid], "une seule copie, même une fois prête")
-            if not pret_apres:
+            if not demande_apres:
                 self.assertEqual(reponse, ["non"], "en marche mais pas fini de démarrer")
                 vu_en_demarrage = True
             if pret_avant:
@@ -277,6 +279,9 @@ class ArretEtActivation(MondeFileMaker):
         fm = self.installer(**options)
         pilote("prelancer", "1", fm.entree)
         self.attendre_evenement(fm, "pret")
+        # Démarrée sans adresse, une GApplication s'active d'elle-même juste après avoir pris son
+        # nom : cette activation-là passée, toute autre vient du lanceur.
+        self.attendre_evenement(fm, "activation")
         return fm
 
     def test_quitter(self):
@@ -302,9 +307,21 @@ class ArretEtActivation(MondeFileMaker):
         avant = len(fm.pids("activation"))
         r = pilote("activer")
         self.assertEqual((r.statut, r.journal), (0, []))
-        self.assertTrue(attendre(lambda: len(fm.pids("activation")) == avant + 1))
+        self.assertTrue(attendre(lambda: len(fm.pids("activation")) > avant), fm.evenements())
         time.sleep(0.3)
-        self.assertEqual(len(fm.pids("activation")), avant + 1)
+        self.assertEqual(len(fm.pids("activation")), avant + 1, "une seule activation")
+
+    def test_activer_pendant_qu_elle_finit_de_demarrer(self):
+        # Nom pris mais encore occupée : la demande attend son tour, elle n'est pas perdue.
+        fm = self.installer(lente=2.0)
+        pilote("prelancer", "1", fm.entree)
+        self.attendre_evenement(fm, "pret")
+        r = pilote("activer")
+        self.assertEqual((r.statut, r.journal), (0, []))
+        # Son activation de démarrage, puis celle du lanceur.
+        self.attendre_evenement(fm, "activation", nombre=2)
+        time.sleep(0.3)
+        self.assertEqual(len(fm.pids("activation")), 2, fm.evenements())
 
     def test_activer_sans_interface(self):
         # Le nom est tenu par un processus qui n'exporte pas org.freedesktop.Application.

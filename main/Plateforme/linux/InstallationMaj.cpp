@@ -49,7 +49,14 @@ std::string base(const std::string& chemin)
 
 // Le début du nom de tout temporaire d'une cible ; le reste est propre au processus, pour que
 // deux installations (même sans verrou, par une ancienne version) n'écrivent jamais le même.
-std::string prefixeTemporaire(const std::string& cible) { return "." + base(cible) + ".maj-nouveau"; }
+std::string prefixeTemporaire(const std::string& cible)
+{
+    // Allongé par la fin : « "." + base(cible) » fait dire à g++ 12 en -O3 un faux -Wrestrict.
+    std::string prefixe = ".";
+    prefixe += base(cible);
+    prefixe += ".maj-nouveau";
+    return prefixe;
+}
 
 std::string temporaire(const std::string& cible)
 {
