@@ -1,6 +1,7 @@
 #include "Carte/Module.h"
 
 #include "Carte/Apercu.h"
+#include "Carte/gtk/OuvrirFenetre.h"
 #include "Socle/Emplacements.h"
 
 extern "C" __attribute__((visibility("default"))) int pavoix_carte_apercu(Plateforme* plateforme,
@@ -11,4 +12,21 @@ extern "C" __attribute__((visibility("default"))) int pavoix_carte_apercu(Platef
     std::optional<std::string> p;
     if (prenom) p = prenom;
     return dessinerApercu(*plateforme, fichier, p, etat, {cheminRessource("Logo.png"), nullptr}) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int pavoix_carte_fenetre(Plateforme* plateforme,
+                                                                           const DemandeCarte* demande)
+{
+    if (!plateforme || !demande || !demande->fin) return 0;
+    ParametresFenetre p;
+    if (demande->prenom) p.prenom = demande->prenom;
+    p.raison = demande->raison ? demande->raison : "";
+    if (demande->aDuree) p.duree = demande->duree;
+    p.rideau = demande->rideau != 0;
+    if (demande->aRelais) p.relais = demande->relais;
+    p.fin = [fin = demande->fin](bool succes, const std::string& message) { fin(succes ? 1 : 0, message.c_str()); };
+    EntreesEssai essai;
+    essai.delaiArmement = Connexion::lireDelaiArmement(demande->delaiArmement);
+    if (demande->codeAutomatique) essai.codeAutomatique = demande->codeAutomatique;
+    return ouvrirFenetre(*plateforme, std::move(p), std::move(essai)) ? 1 : 0;
 }

@@ -10,6 +10,23 @@ extern "C" {
 // `prenom` peut être nul.
 using FonctionApercu = int (*)(Plateforme* plateforme, const char* fichier, const char* prenom, const char* etat);
 int pavoix_carte_apercu(Plateforme* plateforme, const char* fichier, const char* prenom, const char* etat);
+
+// La carte à l'écran (prouver, essai, rideau). Textes nuls : absents. `fin` reçoit l'issue
+// et termine le processus ; pavoix_carte_fenetre ne revient (0) que sans écran.
+struct DemandeCarte {
+    const char* prenom;
+    const char* raison;
+    int aDuree;
+    double duree;
+    int rideau;
+    int aRelais;
+    double relais;
+    const char* delaiArmement;    // PAVOIX_DELAI tel quel
+    const char* codeAutomatique;  // PAVOIX_CODE tel quel
+    void (*fin)(int succes, const char* message);
+};
+using FonctionCarte = int (*)(Plateforme* plateforme, const DemandeCarte* demande);
+int pavoix_carte_fenetre(Plateforme* plateforme, const DemandeCarte* demande);
 }
 
 inline constexpr const char* nomModuleCarte = "libpavoix-carte.so";

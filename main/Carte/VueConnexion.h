@@ -55,6 +55,8 @@ public:
     void echap(double t);            // Échap : « Annuler » s'il est actif
     void taper(std::string_view texte, double t);
     void effacer(double t);
+    // Un bouton actif ou le champ central sous (x, y) : ailleurs, tirer la carte la déplace.
+    bool surCommande(double x, double y) const;
 
     // Une animation est en cours : la fenêtre redessine à chaque image.
     bool anime(double t) const;

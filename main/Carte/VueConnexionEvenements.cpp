@@ -104,3 +104,13 @@ void VueConnexion::effacer(double t)
         modele_->chiffres = chiffres;
     }
 }
+
+bool VueConnexion::surCommande(double x, double y) const
+{
+    const double fx = x - marge, fy = y - marge;
+    for (const Bouton& b : boutons(vu_, disposition_.bas))
+        if (b.actif && b.cadre.contient(fx, fy)) return true;
+    const Rect champ = Rect::centre(disposition_.centre.cx(), disposition_.centre.cy(), ZoneMotDePasse::largeur,
+                                    ZoneMotDePasse::hauteur);
+    return champ.contient(fx, fy);
+}

@@ -175,7 +175,13 @@ void Connexion::demarrer()
             if (!modele || modele->termine_) return;
             if (!modele->etat().est(Etat::Cas::attente) && !modele->etat().est(Etat::Cas::code)) return;
             noter("premier plan perdu pendant l'attente du doigt ou du code : repris");
-            boucle.apres(delaiReactivation, [&application] { application.activer(); });
+            // Re-testé au moment de revenir : une carte réussie ou annulée entre-temps reste derrière.
+            boucle.apres(delaiReactivation, [faible, &application] {
+                auto m = faible.lock();
+                if (!m || m->termine_) return;
+                if (!m->etat().est(Etat::Cas::attente) && !m->etat().est(Etat::Cas::code)) return;
+                application.activer();
+            });
         });
     }
 }

@@ -14,11 +14,5 @@ Reponse indisponible(const char* verbe, bool sansReponse = false)
 }
 }  // namespace
 
-// --- Identification hors lancement
-Reponse verbeEssai(const Options&, Plateforme&) { return indisponible("essai"); }
-
-// --- Identification hors lancement
-Reponse verbeRideau(const Options&, Plateforme&) { return indisponible("rideau", true); }
-
 // --- Lancement
 Reponse verbeLancer(const Options&, Plateforme&) { return indisponible("lancer", true); }

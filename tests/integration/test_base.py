@@ -114,6 +114,16 @@ class Legerete(unittest.TestCase):
                     else:
                         self.assertNotIn(nom, charges, f"{arguments[0]} charge {nom}")
 
+    def test_les_verbes_qui_repondent_ne_chargent_jamais_gtk(self):
+        pavoix("oublier")
+        pavoix("refuser")  # un ticket « refus » en attente : prouver répond sans carte
+        for arguments in [("reglages",), ("etat",), ("fermer",), ("prouver",), ("empreinte",), ("version",)]:
+            with self.subTest(verbe=arguments[0]):
+                charges = bibliotheques_chargees(*arguments)
+                self.assertIn("calling init", charges)
+                for nom in ["libgtk-3", "libgdk-3", "libpavoix-carte", "libcairo"]:
+                    self.assertNotIn(nom, charges, f"{arguments[0]} charge {nom}")
+
 
 if __name__ == "__main__":
     unittest.main()

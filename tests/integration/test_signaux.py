@@ -183,11 +183,12 @@ class Prouver(TestPavoix):
         self.verifier(pavoix("prouver"), "ERREUR absent", 1)
         self.assertIsNotNone(chercher("ticket"), "le ticket reste")
 
-    def test_prouver_sans_ticket_la_carte_n_existe_pas_encore(self):
+    def test_prouver_sans_ticket_ouvre_la_carte_et_sans_ecran_finit_en_echec(self):
+        # Sans ticket, prouver montre la carte ; ce monde n'a pas d'écran : échec, sans réponse.
         pavoix("enroler")
-        r = pavoix("prouver")
-        self.verifier(r, "ERREUR commande", 1)
-        self.assertIn("verbe « prouver » indisponible dans cette version", r.journal)
+        r = pavoix("prouver", env={"DISPLAY": ""})
+        self.assertEqual((r.statut, r.sortie), (1, ""), r.erreur)
+        self.assertIn("aucun écran pour la carte", r.journal)
 
 
 class SansBus(TestPavoix):

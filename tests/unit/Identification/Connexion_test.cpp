@@ -1212,4 +1212,38 @@ TEST_F(Banc, PremierPlanPerduAvecOuSansGardeLaMain)
     }
 }
 
+// Le retour au premier plan re-teste, quand il arrive, ce qui l'a lancé : une carte réussie,
+// annulée ou passée au mot de passe dans ces 0,25 s ne revient pas devant.
+TEST_F(Banc, RetourAuPremierPlanRetesteEnArrivant)
+{
+    struct Cas {
+        const char* nom;
+        std::function<void(Connexion&)> entreTemps;
+        bool repris;
+    };
+    const Cas cas[] = {
+        {"rien entre-temps", [](Connexion&) {}, true},
+        {"annulée", [](Connexion& m) { m.annuler(); }, false},
+        {"réussie", [](Connexion& m) { m.etat = Etat::succes(); }, false},
+        {"passée au mot de passe", [](Connexion& m) { m.parMotDePasse(); }, false},
+        {"code demandé", [](Connexion& m) { m.demanderCode(); }, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        FausseApplication app;
+        auto m = Connexion::creer(ServicesConnexion{boucle, avis, app, session, sons, [&] { return contextes.creer(); }},
+                                  std::nullopt, "r", false);
+        m->gardeLaMain = true;
+        m->demarrer();
+        app.perdrePremierPlan();
+        const double t = boucle.maintenant();
+        jusqua(t + 0.1);
+        c.entreTemps(*m);
+        jusqua(t + 0.25 + epsilon);
+        EXPECT_EQ(app.activations, c.repris ? 1 : 0);
+        m.reset();
+        jusqua(boucle.maintenant() + 2000);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,30 @@
+/* Préchargé par bench/fenetre.py : note les instants (CLOCK_MONOTONIC, en nanosecondes) où la
+ * première et la deuxième image d'une fenêtre de 440 points de large (la carte, ou la fenêtre
+ * de l'ancre) sont remises au serveur X, une ligne chacune, dans le fichier PREMIERE_IMAGE.
+ * La première image de la carte est le début de son arrivée (encore transparente) ; la
+ * deuxième est la première qui montre quelque chose. Rien d'autre n'est touché. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+void gdk_window_end_draw_frame(GdkWindow *fenetre, GdkDrawingContext *contexte)
+{
+    static void (*suivante)(GdkWindow *, GdkDrawingContext *);
+    static int notes;
+    if (!suivante) suivante = (void (*)(GdkWindow *, GdkDrawingContext *))dlsym(RTLD_NEXT, "gdk_window_end_draw_frame");
+    suivante(fenetre, contexte);
+    if (notes >= 2 || gdk_window_get_width(fenetre) != 440) return;
+    ++notes;
+    XSync(GDK_WINDOW_XDISPLAY(fenetre), False); /* l'image est sur le serveur */
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const char *chemin = getenv("PREMIERE_IMAGE");
+    FILE *f = chemin ? fopen(chemin, "a") : NULL;
+    if (!f) return;
+    fprintf(f, "%lld\n", (long long)t.tv_sec * 1000000000LL + t.tv_nsec);
+    fclose(f);
+}

@@ -1,0 +1,74 @@
+// CarteGtk : la fenêtre de la carte (FenetreCle), et l'activité de l'application.
+//
+// Une fenêtre sans bordure de 440 × 600 points, centrée en largeur, son centre 30 points
+// au-dessus de celui de l'écran, au-dessus du voile, qui prend le clavier, avec une ombre,
+// déplaçable en tirant son fond. Coins arrondis par un visuel RGBA avec un compositeur, par
+// une forme de fenêtre sans (jamais de coins noirs). Elle héberge VueConnexion, dessinée au
+// rythme de l'horloge d'images tant que quelque chose bouge, et aucune image sinon.
+//
+// Clavier : le texte passe par un contexte de méthode de saisie GTK (touches mortes,
+// composition, disposition du clavier) puis par la vue, qui le range dans le champ du mot de
+// passe ou dans les chiffres du code ; Entrée et Échap agissent comme la carte le dit ; Tab
+// ne fait rien sortir de la carte ; Ctrl+V colle.
+//
+// Application : active tant qu'une de nos fenêtres a le clavier ; activer() présente la carte
+// avec l'heure de l'évènement en cours.
+#pragma once
+
+#include "Carte/VueConnexion.h"
+#include "Identification/Connexion.h"
+#include "Plateforme/Application.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CarteGtk final : public Application {
+public:
+    static constexpr int largeur = 440, hauteur = 600;
+
+    CarteGtk(GdkMonitor* ecran, GtkWindow* voile);
+    CarteGtk(const CarteGtk&) = delete;
+    CarteGtk& operator=(const CarteGtk&) = delete;
+
+    void heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage reglage);
+    void montrer();
+    // Défait la vue : le mot de passe en cours de saisie est effacé (à la fin du processus).
+    void oublier();
+    GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
+
+    bool active() const override { return active_; }
+    void activer() override;
+    void surDevenueActive(std::function<void()> traitement) override;
+    void surQuitteActive(std::function<void()> traitement) override;
+
+private:
+    static gboolean dessiner(GtkWidget*, cairo_t* cr, gpointer moi);
+    static gboolean tic(GtkWidget*, GdkFrameClock*, gpointer moi);
+    static gboolean touche(GtkWidget*, GdkEventKey* e, gpointer moi);
+    static gboolean toucheRelachee(GtkWidget*, GdkEventKey* e, gpointer moi);
+    static gboolean bouton(GtkWidget*, GdkEventButton* e, gpointer moi);
+    static gboolean boutonRelache(GtkWidget*, GdkEventButton* e, gpointer moi);
+    static void clavier(GtkWidget*, GParamSpec*, gpointer moi);
+    static void saisi(GtkIMContext*, const gchar* texte, gpointer moi);
+    static void colle(GtkClipboard*, const gchar* texte, gpointer moi);
+    static gboolean montree(GtkWidget*, GdkEvent*, gpointer moi);
+    static gboolean focus(GtkWidget*, GdkEventFocus* e, gpointer moi);
+    void animer();
+    void former();
+    void revoirActivite();
+
+    GtkWidget* fenetre_;
+    GtkWindow* voile_;
+    GtkIMContext* saisie_;
+    bool compose_ = false;
+    bool active_ = false;
+    bool apparue_ = false;
+    guint tic_ = 0;
+    std::shared_ptr<Connexion> modele_;
+    std::unique_ptr<VueConnexion> vue_;
+    Connexion::Abonnement abonnement_;
+    std::vector<std::function<void()>> devenueActive_, quitteActive_;
+};

@@ -1,0 +1,70 @@
+#include "Carte/gtk/OuvrirFenetre.h"
+
+#include "Carte/gtk/CarteGtk.h"
+#include "Carte/gtk/VoileGtk.h"
+#include "Plateforme/Boucle.h"
+#include "Plateforme/Plateforme.h"
+#include "Plateforme/Reglages.h"
+#include "Plateforme/linux/sons/SonsCanberra.h"
+#include "Socle/Emplacements.h"
+#include "Socle/Enfant.h"
+#include "Socle/Journal.h"
+#include "Socle/Processus.h"
+
+#include <cstdlib>
+
+namespace {
+class EcranGtk final : public EcranCarte {
+public:
+    EcranGtk(VoileGtk& voile, CarteGtk& carte) : voile_(voile), carte_(carte) {}
+    void montrer(bool rideau) override
+    {
+        voile_.montrer(rideau, carte_.fenetre());
+        carte_.montrer();
+    }
+    void fondreVoile(std::function<void()> fini) override { voile_.fondre(std::move(fini)); }
+
+private:
+    VoileGtk& voile_;
+    CarteGtk& carte_;
+};
+}  // namespace
+
+bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai)
+{
+    // X11 seulement : sous Wayland, XWayland.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        noter("aucun écran pour la carte");
+        return false;
+    }
+    GdkDisplay* affichage = gdk_display_get_default();
+    GdkMonitor* ecran = gdk_display_get_primary_monitor(affichage);
+    if (!ecran) ecran = gdk_display_get_monitor(affichage, 0);
+    if (!ecran) {
+        noter("aucun écran pour la carte");
+        return false;
+    }
+
+    Boucle& boucle = plateforme.boucle();
+    // Tout vit jusqu'à la fin du processus : les fenêtres disparaissent avec lui.
+    static SonsCanberra sons;
+    auto* voile = new VoileGtk(ecran, Reglages::voile(plateforme.preferences()), boucle);
+    auto* carte = new CarteGtk(ecran, voile->fenetre());
+    auto* ecranCarte = new EcranGtk(*voile, *carte);
+    // La sortie passe par _exit : le champ du mot de passe est effacé avant.
+    avantLaFin([carte] { carte->oublier(); });
+
+    ServicesConnexion modele{boucle, plateforme.avis(), *carte, plateforme.session(), sons,
+                             [&plateforme] { return plateforme.nouveauContexte(); }, essai.delaiArmement,
+                             essai.codeAutomatique};
+    ServicesFenetre services{boucle, plateforme.avis(), *ecranCarte, [] { return executablePropre(); },
+                             [](const std::string& chemin, const std::vector<std::string>& arguments) {
+                                 return lancerEnfant(chemin, arguments);
+                             }};
+    auto* fenetre = new FenetreCarte(std::move(services), std::move(modele), std::move(parametres));
+    carte->heberger(fenetre->modele(), {cheminRessource("Logo.png"), nullptr});
+    fenetre->montrer();
+    boucle.tournerToujours();
+    terminer(1);  // la boucle ne rend jamais la main : l'étape finale termine le processus
+}

@@ -1,0 +1,47 @@
+// VoileGtk : le voile, une fenêtre sans bordure sur tout l'écran de la carte, au-dessus des
+// fenêtres ordinaires, jamais au clavier, que les clics traversent (forme d'entrée vide).
+//
+// Il assombrit et floute ce qui est à l'écran : quand l'écran se lit (X11), son image prise
+// avant le voile, floutée hors du fil principal puis assombrie à `opacite` ; quand il ne se
+// lit pas (XWayland, lecture refusée), un voile sombre de cette opacité avec un compositeur,
+// opaque sans. Son alpha va de 0 à 1 en 0,35 s (montrer), de 1 à 0 en 0,28 s (fondre) ; en
+// rideau il est opaque d'emblée. Sans compositeur, le fondu passe par l'image de l'écran.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+class Boucle;
+
+class VoileGtk {
+public:
+    VoileGtk(GdkMonitor* ecran, double opacite, Boucle& boucle);
+    VoileGtk(const VoileGtk&) = delete;
+    VoileGtk& operator=(const VoileGtk&) = delete;
+
+    // `dessus` : la fenêtre qui reste au-dessus du voile (la carte).
+    void montrer(bool opaque, GtkWindow* dessus);
+    void fondre(std::function<void()> fini);
+    GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
+
+private:
+    static gboolean dessiner(GtkWidget*, cairo_t* cr, gpointer moi);
+    static gboolean tic(GtkWidget*, GdkFrameClock* horloge, gpointer moi);
+    void animer(double vers, double duree, std::function<void()> fini);
+    double alpha(double t) const;
+    void lireEcran(Boucle& boucle);
+    void afficher();
+
+    GtkWidget* fenetre_;
+    GdkRectangle cadre_{};
+    double opacite_;
+    bool compose_ = false;
+    cairo_surface_t* ecran_ = nullptr;  // l'écran tel qu'il était, net
+    cairo_surface_t* floue_ = nullptr;  // réduit et flouté ; arrive du fil de fond
+    double de_ = 0, vers_ = 0, debut_ = 0, duree_ = 0;
+    guint tic_ = 0;
+    bool enLecture_ = false, montrerApresLecture_ = false;
+    GtkWindow* dessus_ = nullptr;
+    std::function<void()> fini_;
+};

@@ -1,0 +1,129 @@
+"""Outils des tests de bout en bout : la carte sous Xvfb, lue par xdotool, xwininfo et import."""
+import os
+import re
+import subprocess
+import tempfile
+import time
+
+PAVOIX = os.environ.get("PAVOIX", "build/pavoix")
+LIGNE_JOURNAL = re.compile(r"^\[Pavoix \+(\d+\.\d) s\] (.*)$")
+
+
+def attendre(condition, delai=30.0, pas=0.05, quoi="une condition"):
+    """Interroge `condition` jusqu'à ce qu'elle rende une valeur vraie ; échoue après `delai`."""
+    fin = time.monotonic() + delai
+    while True:
+        valeur = condition()
+        if valeur:
+            return valeur
+        if time.monotonic() > fin:
+            raise AssertionError(f"délai dépassé en attendant {quoi}")
+        time.sleep(pas)
+
+
+class Carte:
+    """Un processus pavoix à fenêtres, lancé en fond ; arrêté par son numéro à la fin."""
+
+    def __init__(self, *arguments, env=None, utilisateur=None):
+        self.env = dict(os.environ, **(env or {}))
+        self.dossier = tempfile.mkdtemp(prefix="pavoix-e2e-")
+        self.fichier_sortie = open(os.path.join(self.dossier, "sortie"), "w+b")
+        self.fichier_journal = open(os.path.join(self.dossier, "journal"), "w+b")
+        self.debut = time.monotonic()
+        # utilisateur : (uid, gid) d'un autre compte, pour un processus lancé par root.
+        compte = {"user": utilisateur[0], "group": utilisateur[1], "extra_groups": []} if utilisateur else {}
+        self.processus = subprocess.Popen([PAVOIX, *arguments], env=self.env, stdin=subprocess.DEVNULL,
+                                          stdout=self.fichier_sortie, stderr=self.fichier_journal, **compte)
+
+    def journal(self):
+        with open(self.fichier_journal.name, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def messages(self):
+        return [m.group(2) for m in map(LIGNE_JOURNAL.match, self.journal().splitlines()) if m]
+
+    def sortie(self):
+        with open(self.fichier_sortie.name, encoding="utf-8") as f:
+            return f.read()
+
+    def attendre_journal(self, message, delai=60.0):
+        attendre(lambda: any(message in m for m in self.messages()) or self.processus.poll() is not None,
+                 delai, quoi=f"« {message} » au journal")
+        if not any(message in m for m in self.messages()):
+            raise AssertionError(f"« {message} » absent du journal :\n{self.journal()}")
+
+    def finir(self, delai=60.0):
+        """Attend la fin ; rend (statut, sortie, secondes depuis le lancement)."""
+        statut = self.processus.wait(timeout=delai)
+        return statut, self.sortie(), time.monotonic() - self.debut
+
+    def arreter(self):
+        if self.processus.poll() is None:
+            self.processus.kill()
+            self.processus.wait()
+        self.fichier_sortie.close()
+        self.fichier_journal.close()
+        subprocess.run(["rm", "-rf", "--", self.dossier], check=False)
+
+
+def fenetre(nom, delai=60.0):
+    """Le numéro X de la fenêtre visible titrée `nom`."""
+    def chercher():
+        p = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{nom}$"],
+                           capture_output=True, text=True)
+        ids = p.stdout.split()
+        return int(ids[0]) if ids else None
+    return attendre(chercher, delai, quoi=f"la fenêtre {nom}")
+
+
+def focus():
+    p = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
+    try:
+        return int(p.stdout.strip())
+    except ValueError:
+        return None
+
+
+def geometrie(identifiant):
+    """(x, y, largeur, hauteur) absolus, en pixels."""
+    texte = subprocess.run(["xwininfo", "-id", str(identifiant)], capture_output=True, text=True, check=True).stdout
+    valeur = lambda cle: int(re.search(rf"{cle}:\s+(-?\d+)", texte).group(1))
+    return valeur("Absolute upper-left X"), valeur("Absolute upper-left Y"), valeur("Width"), valeur("Height")
+
+
+def forme(identifiant):
+    """Les étendues de la forme de la fenêtre (x, y, largeur, hauteur), ou None sans forme."""
+    texte = subprocess.run(["xwininfo", "-shape", "-id", str(identifiant)], capture_output=True, text=True,
+                           check=True).stdout
+    m = re.search(r"Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", texte)
+    if not m:
+        return None
+    l, h, x, y = map(int, m.groups())
+    return x, y, l, h
+
+
+def empilement():
+    """Les fenêtres filles de la racine, de la plus basse à la plus haute."""
+    # xwininfo les écrit de la plus haute à la plus basse.
+    texte = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", texte, re.M)][::-1]
+
+
+def capture(chemin):
+    subprocess.run(["import", "-window", "root", chemin], check=True, capture_output=True)
+
+
+def pixel(chemin, x, y):
+    """(r, g, b) de 0 à 255 au pixel (x, y) d'une image."""
+    texte = subprocess.run(["convert", chemin, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
+                            f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
+                           capture_output=True, text=True, check=True).stdout
+    return tuple(int(v) for v in texte.strip().split(","))
+
+
+def touches(*noms):
+    subprocess.run(["xdotool", "key", "--delay", "40", *noms], check=True)
+
+
+def taper(texte):
+    subprocess.run(["xdotool", "type", "--delay", "40", texte], check=True)
