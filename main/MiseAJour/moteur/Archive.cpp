@@ -2,6 +2,7 @@
 
 #include "MiseAJour/moteur/Texte.h"
 #include "Socle/ArbrePublication.h"
+#include "Socle/Fichiers.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -29,18 +30,6 @@ std::vector<std::string> morceaux(const std::string& chemin)
         debut = barre + 1;
     }
     return resultat;
-}
-
-bool ecrireTout(int fd, const char* donnees, size_t taille)
-{
-    while (taille > 0) {
-        const ssize_t n = ::write(fd, donnees, taille);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        donnees += n;
-        taille -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::string erreurSysteme(const std::string& quoi) { return quoi + " : " + std::strerror(errno); }
@@ -99,7 +88,11 @@ std::optional<std::string> extraireArchive(const std::string& archive, const std
             if (lu < 0) { echec = "archive illisible"; break; }
             total += static_cast<std::uint64_t>(lu);
             if (total > tailleMaximale) { echec = "archive trop grande"; break; }
-            if (!ecrireTout(fd, tampon.data(), static_cast<size_t>(lu))) { echec = erreurSysteme("écriture de " + *chemin); break; }
+            if (const int e = ecrireTout(fd, {tampon.data(), static_cast<size_t>(lu)}); e != 0) {
+                errno = e;
+                echec = erreurSysteme("écriture de " + *chemin);
+                break;
+            }
         }
         if (!echec && ::fsync(fd) != 0) echec = erreurSysteme("écriture de " + *chemin);
         ::close(fd);
