@@ -4,7 +4,6 @@
 #include <vector>
 
 namespace ArbrePublication {
-namespace {
 std::vector<std::string> morceaux(const std::string& chemin)
 {
     std::vector<std::string> resultat;
@@ -19,6 +18,7 @@ std::vector<std::string> morceaux(const std::string& chemin)
     return resultat;
 }
 
+namespace {
 // Le plan, le verrou et les temporaires du dossier des modules ne viennent jamais d'un arbre.
 bool reserve(const std::string& nom) { return nom.front() == '.' || std::string_view(nom).starts_with(nomPlan); }
 }  // namespace

@@ -12,10 +12,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ArbrePublication {
 inline constexpr const char* nomPlan = "installation-maj";
 inline constexpr const char* nomVerrou = ".verrou-maj";
 
 std::optional<std::string> cheminAdmis(std::string chemin, bool dossier);
+
+// Les composants d'un chemin coupé à chaque « / » (vides compris).
+std::vector<std::string> morceaux(const std::string& chemin);
 }  // namespace ArbrePublication

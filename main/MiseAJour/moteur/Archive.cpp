@@ -18,20 +18,6 @@
 namespace Archive {
 namespace {
 
-std::vector<std::string> morceaux(const std::string& chemin)
-{
-    std::vector<std::string> resultat;
-    size_t debut = 0;
-    while (debut <= chemin.size()) {
-        const size_t barre = chemin.find('/', debut);
-        const size_t fin = barre == std::string::npos ? chemin.size() : barre;
-        resultat.push_back(chemin.substr(debut, fin - debut));
-        if (barre == std::string::npos) break;
-        debut = barre + 1;
-    }
-    return resultat;
-}
-
 std::string erreurSysteme(const std::string& quoi) { return quoi + " : " + std::strerror(errno); }
 
 }  // namespace
@@ -66,7 +52,7 @@ std::optional<std::string> extraireArchive(const std::string& archive, const std
         if (!chemin) return "archive refusée (entrée « " + ligneSure(nom, 100) + " »)";
 
         // Les dossiers parents d'abord : une archive n'est pas tenue de les lister.
-        const auto parties = morceaux(*chemin);
+        const auto parties = ArbrePublication::morceaux(*chemin);
         std::string parent;
         for (size_t i = 0; i + (type == AE_IFDIR ? 0 : 1) < parties.size(); ++i) {
             parent += (parent.empty() ? "" : "/") + parties[i];
