@@ -1,0 +1,32 @@
+// Lancer : le lancement (verbe « lancer », ou aucun verbe). Décide de ce qu'il trouve à
+// l'instant, sans état ni option :
+// 1. aucune copie de FileMaker : l'alerte « FileMaker Pro est introuvable », puis statut 1 ;
+// 2. FileMaker déjà en marche (même en train de démarrer) : ouverture simple, statut 0 ;
+// 3. la touche Alt tenue : ticket "refus", ouverture, statut 0 ;
+// 4. sinon la carte (lancerCarte), sur la saisie du code quand ce poste n'a pas de jeton.
+// Aucune ligne de réponse n'est écrite.
+#pragma once
+
+#include "Lancement/LancerCarte.h"
+
+#include <functional>
+#include <string>
+
+struct ServicesLancer {
+    ApplicationExterne& fileMaker;
+    Trousseau& trousseau;
+    Preferences& preferences;
+    // L'état de la touche Alt lu auprès du serveur d'affichage à cet instant (false sans écran).
+    std::function<bool()> toucheAltTenue;
+    // Une alerte modale (titre, texte, un seul bouton par défaut) ; revient quand elle est fermée.
+    std::function<void(const std::string& titre, const std::string& texte)> alerte;
+    // L'entrée dans la carte (lancerCarte avec les services du lanceur) ; ne revient pas.
+    std::function<void(DemandeLancement)> lancerCarte;
+    std::function<void(int statut)> terminer;
+};
+
+inline constexpr const char* titreSansFileMaker = "FileMaker Pro est introuvable";
+inline constexpr const char* texteSansFileMaker =
+    "Ormiane a besoin de FileMaker Pro, qui n'est pas installé sur ce poste.";
+
+void lancer(ServicesLancer& services);
