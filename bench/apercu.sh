@@ -6,11 +6,14 @@
 #   2. les étapes de `pavoix apercu` : jalons notés par bench/etapes_apercu.c (préchargée),
 #      médianes du temps écoulé et du temps processeur (tous fils) de chaque étape ;
 #   3. trois états : temps moyen et mémoire de pointe.
-# Usage : cmake --build build --target bench && bench/apercu.sh [dossier de build] [tours]
+# Usage : cmake --build build --target bench && bench/apercu.sh [dossier de build] [tours] [lancements] [mesures]
+#   (défauts : 10 tours, 21 lancements jalonnés, 20 mesures par état)
 set -euo pipefail
 racine=$(dirname "$(dirname "$(readlink -f "$0")")")
 build=$(readlink -f "${1:-$racine/build}")
 tours=${2:-10}
+lancements=${3:-21}
+mesures=${4:-20}
 pavoix=$build/pavoix
 ancre=$build/bench/ancre_apercu
 etapes=$build/bench/libetapes_apercu.so
@@ -40,8 +43,8 @@ for nom, x in t.items():
 print(f"rapport  moyenne {statistics.mean(t['apercu'])/statistics.mean(t['ancre']):.2f}   médiane {statistics.median(t['apercu'])/statistics.median(t['ancre']):.2f}")
 PY
 
-echo "== étapes de pavoix apercu (médianes de 21 lancements)"
-python3 - "$pavoix" "$etapes" "$dossier" 21 <<'PY'
+echo "== étapes de pavoix apercu (médianes de $lancements lancements)"
+python3 - "$pavoix" "$etapes" "$dossier" "$lancements" <<'PY'
 import os, statistics, subprocess, sys, time
 pavoix, etapes, dossier, n = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 jalons = os.path.join(dossier, "jalons")
@@ -76,7 +79,7 @@ PY
 
 echo "== trois états"
 for etat in attente ouverture codecomplet; do
-  hyperfine -N --warmup 3 --runs 20 --export-json "$dossier/$etat.json" \
+  hyperfine -N --warmup 3 --runs "$mesures" --export-json "$dossier/$etat.json" \
     "$pavoix apercu $dossier/$etat.png --etat $etat --prenom Léa" >/dev/null 2>&1
   moyenne=$(python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results'][0]; print('%.1f ms ± %.1f' % (r['mean']*1e3, r['stddev']*1e3))" "$dossier/$etat.json")
   pointe=$( { /usr/bin/time -f %M "$pavoix" apercu "$dossier/m.png" --etat "$etat" >/dev/null; } 2>&1 | tail -1)

@@ -47,9 +47,8 @@ void rectangleContinu(cairo_t* cr, const Rect& r, double rayon)
     cairo_close_path(cr);
 }
 
-void capsule(cairo_t* cr, const Rect& r)
+void rectangleArrondi(cairo_t* cr, const Rect& r, double k)
 {
-    const double k = std::min(r.l, r.h) / 2;
     cairo_new_sub_path(cr);
     cairo_arc(cr, r.x + r.l - k, r.y + k, k, -std::numbers::pi / 2, 0);
     cairo_arc(cr, r.x + r.l - k, r.y + r.h - k, k, 0, std::numbers::pi / 2);
@@ -57,6 +56,8 @@ void capsule(cairo_t* cr, const Rect& r)
     cairo_arc(cr, r.x + k, r.y + k, k, std::numbers::pi, 3 * std::numbers::pi / 2);
     cairo_close_path(cr);
 }
+
+void capsule(cairo_t* cr, const Rect& r) { rectangleArrondi(cr, r, std::min(r.l, r.h) / 2); }
 
 void cercle(cairo_t* cr, double cx, double cy, double rayon)
 {

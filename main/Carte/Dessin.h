@@ -29,6 +29,8 @@ struct Arret {
 
 // Rectangle à coins continus (courbure qui s'installe progressivement le long du bord).
 void rectangleContinu(cairo_t* cr, const Rect& r, double rayon);
+// Rectangle aux coins en quarts de cercle de ce rayon.
+void rectangleArrondi(cairo_t* cr, const Rect& r, double rayon);
 // Capsule : demi-cercles aux deux bouts du plus petit côté.
 void capsule(cairo_t* cr, const Rect& r);
 void cercle(cairo_t* cr, double cx, double cy, double rayon);

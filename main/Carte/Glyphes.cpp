@@ -1,5 +1,7 @@
 #include "Carte/Glyphes.h"
 
+#include "Carte/Dessin.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -77,12 +79,7 @@ void cadenas(cairo_t* cr, double cx, double cy, double taille)
     const double l = 0.62 * k, h = 0.47 * k, r = 0.1 * k;
     const double x = cx - l / 2, y = cy - 0.02 * k;
     cairo_new_path(cr);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + l - r, y + r, r, -pi / 2, 0);
-    cairo_arc(cr, x + l - r, y + h - r, r, 0, pi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
-    cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
-    cairo_close_path(cr);
+    rectangleArrondi(cr, {x, y, l, h}, r);
     cairo_fill(cr);
     // Anse.
     Trait trait(cr, 0.095 * k);

@@ -8,7 +8,7 @@
 //   de bureau). Vide quand aucune n'est installée.
 // - version(copie) : le texte de version de la copie, lu à chaque appel ; "0" quand la copie
 //   est illisible ou ne porte pas de version.
-// - lancees() : les copies en marche pour l'utilisateur courant, dans l'ordre du système ;
+// - lancees() : les copies en marche pour l'utilisateur courant dans sa session, dans l'ordre du système ;
 //   une copie qui démarre encore en fait partie.
 // - lancementFini(l) : true quand cette copie en marche a fini de démarrer ; false quand
 //   elle démarre encore ou n'existe plus.

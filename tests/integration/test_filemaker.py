@@ -199,6 +199,26 @@ class Marche(MondeFileMaker):
         self.attendre_evenement(fm, "fin")
         self.assertTrue(attendre(lambda: lancees() == [] and fm.processus() == []))
 
+    def test_une_copie_d_une_autre_session_n_est_pas_la_notre(self):
+        # Même utilisateur, même entrée, mais lancée dans une autre session (un autre bus de
+        # session) : elle ne compte pas. Sans adresse dans son environnement, elle compte.
+        fm = self.installer()
+        notre = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+        cas = [("unix:path=/tmp/une-autre-session/bus", False), (notre, True), (None, True)]
+        for adresse, comptee in cas:
+            with self.subTest(adresse=adresse):
+                env = dict(os.environ, GIO_LAUNCHED_DESKTOP_FILE=fm.entree)
+                env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+                if adresse:
+                    env["DBUS_SESSION_BUS_ADDRESS"] = adresse
+                # $$ est le pid du shell, que exec garde pour sleep.
+                p = subprocess.Popen(["/bin/sh", "-c", "GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec sleep 60"], env=env)
+                self.autres.append(p)
+                self.assertTrue(attendre(lambda: "sleep" in open(f"/proc/{p.pid}/cmdline").read()))
+                self.assertEqual(p.pid in lancees(), comptee)
+                p.kill()
+                p.wait()
+
     def test_le_proprietaire_du_nom_tourne(self):
         # Démarré hors du lanceur du bureau : il compte dès qu'il tient le nom.
         fm = self.installer()

@@ -372,6 +372,14 @@ class InstallationPam(unittest.TestCase):
         with open(destdir + os.path.join(prefixe, "etc", "pam.d", "pavoix"), encoding="utf-8") as f:
             self.assertEqual(f.read(), self.service)
 
+    def test_prefixe_du_systeme(self):
+        """Sous /usr (le paquet Debian, une installation du système), le service va dans /etc/pam.d."""
+        destdir, fichiers, _ = self.installer("--prefix", "/usr")
+        self.assertIn("/etc/pam.d/pavoix", fichiers)
+        self.assertEqual([f for f in fichiers if "pam.d" in f], ["/etc/pam.d/pavoix"])
+        with open(destdir + "/etc/pam.d/pavoix", encoding="utf-8") as f:
+            self.assertEqual(f.read(), self.service)
+
     def test_prefixe_configure(self):
         dossier = self.cache(self.BUILD, "PAVOIX_DOSSIER_PAM")
         self.assertTrue(dossier)

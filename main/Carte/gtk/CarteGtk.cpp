@@ -1,5 +1,7 @@
 #include "Carte/gtk/CarteGtk.h"
 
+#include "Carte/Dessin.h"
+
 #include <gdk/gdkkeysyms.h>
 
 #include <cstring>
@@ -12,16 +14,6 @@ constexpr double epoque2001 = 978307200;
 
 double maintenant() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 double date() { return static_cast<double>(g_get_real_time()) / 1e6 - epoque2001; }
-
-void rectangleArrondi(cairo_t* cr, double x, double y, double l, double h, double r)
-{
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + l - r, y + r, r, -G_PI / 2, 0);
-    cairo_arc(cr, x + l - r, y + h - r, r, 0, G_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
-    cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
-    cairo_close_path(cr);
-}
 }  // namespace
 
 CarteGtk::CarteGtk(GdkMonitor* ecran, GtkWindow* voile)
@@ -75,7 +67,7 @@ void CarteGtk::former()
     cairo_surface_t* masque = cairo_image_surface_create(CAIRO_FORMAT_A8, largeur, hauteur);
     cairo_t* cr = cairo_create(masque);
     const double m = VueConnexion::marge;
-    rectangleArrondi(cr, m, m, largeur - 2 * m, hauteur - 2 * m, rayonForme);
+    rectangleArrondi(cr, {m, m, largeur - 2 * m, hauteur - 2 * m}, rayonForme);
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_region_t* forme = gdk_cairo_region_create_from_surface(masque);

@@ -22,6 +22,7 @@ constexpr const char* groupeEntree = "Desktop Entry";
 constexpr const char* cleVersion = "X-CFBundleShortVersionString";
 constexpr const char* varFichier = "GIO_LAUNCHED_DESKTOP_FILE=";
 constexpr const char* varPid = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
+constexpr const char* varBus = "DBUS_SESSION_BUS_ADDRESS=";
 constexpr int delaiBusMs = 1000;
 
 std::string variable(const char* nom)
@@ -83,6 +84,7 @@ std::string lireFichier(const std::string& chemin)
 struct Lancement {
     std::string entree;
     int pid = 0;
+    std::optional<std::string> bus;  // l'adresse du bus de session de son environnement
 };
 
 std::optional<Lancement> lancementDe(int pid)
@@ -98,6 +100,8 @@ std::optional<Lancement> lancementDe(int pid)
         if (v.starts_with(varFichier)) {
             l.entree = v.substr(std::strlen(varFichier));
             vuEntree = true;
+        } else if (v.starts_with(varBus)) {
+            l.bus = std::string(v.substr(std::strlen(varBus)));
         } else if (v.starts_with(varPid)) {
             const std::string nombre(v.substr(std::strlen(varPid)));
             char* reste = nullptr;
@@ -125,12 +129,22 @@ std::string nomDeBase(const std::string& chemin)
     return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
 }
 
-// Le processus a été lancé lui-même (pas un de ses enfants) d'une entrée de ce nom.
+// Une copie lancée dans une autre session (un autre bus de session, au même utilisateur)
+// n'est pas la nôtre : on ne lui parle pas, on ne lui demande pas de quitter. Sans adresse
+// d'un côté ou de l'autre, rien ne permet d'en juger : elle compte.
+bool memeSession(const Lancement& l)
+{
+    const char* notre = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return !notre || !*notre || !l.bus || *l.bus == notre;
+}
+
+// Le processus a été lancé lui-même (pas un de ses enfants) d'une entrée de ce nom, dans
+// cette session.
 bool estCopieLancee(int pid, const std::string& nomEntree)
 {
     if (!aUtilisateur(pid)) return false;
     const auto l = lancementDe(pid);
-    return l && l->pid == pid && nomDeBase(l->entree) == nomEntree;
+    return l && l->pid == pid && nomDeBase(l->entree) == nomEntree && memeSession(*l);
 }
 
 struct Proprietaire {

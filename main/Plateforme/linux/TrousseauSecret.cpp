@@ -340,6 +340,14 @@ int ouvrir(Operation& op, const Requete& requete, std::vector<std::string>& libr
     return StatutTrousseau::succes;
 }
 
+// Les éléments trouvés et la session chiffrée ; rien (statut dit pourquoi) sinon.
+SecretService* ouvrirChiffre(Operation& op, const Requete& requete, std::vector<std::string>& libres, int& statut)
+{
+    statut = ouvrir(op, requete, libres);
+    if (statut != StatutTrousseau::succes) return nullptr;
+    return op.session(statut);
+}
+
 GVariant* valeurChiffree(SecretService* service, std::string_view donnees)
 {
     // La session ouverte prouve que libsecret est chargée.
@@ -371,10 +379,8 @@ int TrousseauSecret::copier(const Requete& requete, ElementCopie& resultat)
 {
     Operation op(*liaison_);
     std::vector<std::string> libres;
-    int statut = ouvrir(op, requete, libres);
-    if (statut != StatutTrousseau::succes) return statut;
-
-    SecretService* service = op.session(statut);
+    int statut = StatutTrousseau::echec;
+    SecretService* service = ouvrirChiffre(op, requete, libres, statut);
     if (!service) return statut;
     for (const std::string& chemin : libres) {
         GVariant* reponse = op.appeler(chemin.c_str(), interfaceElement, "GetSecret",
@@ -403,10 +409,8 @@ int TrousseauSecret::mettreAJour(const Requete& requete, std::string_view donnee
 {
     Operation op(*liaison_);
     std::vector<std::string> libres;
-    int statut = ouvrir(op, requete, libres);
-    if (statut != StatutTrousseau::succes) return statut;
-
-    SecretService* service = op.session(statut);
+    int statut = StatutTrousseau::echec;
+    SecretService* service = ouvrirChiffre(op, requete, libres, statut);
     if (!service) return statut;
     GVariant* chiffree = valeurChiffree(service, donnees);
     if (!chiffree) return StatutTrousseau::echec;
