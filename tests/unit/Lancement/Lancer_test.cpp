@@ -120,9 +120,10 @@ TEST(Lancer, DecisionsDuLancement)
             EXPECT_EQ(demande->parCode, *c.parCode);
             EXPECT_EQ(demande->prenom, c.prenom);
             EXPECT_FALSE(demande->duree);
-            // Le jeton est lu sous une séance : le lancement ne reste jamais pendu au trousseau.
-            EXPECT_EQ(magasin.bornes, std::vector<double>{Trousseau::tempsVerbe});
         }
+        // Ticket posé ou jeton lu sous une séance : le lancement ne reste jamais pendu au trousseau.
+        const bool trousseauTouche = c.ticket || c.parCode;
+        EXPECT_EQ(magasin.bornes, trousseauTouche ? std::vector<double>{Trousseau::tempsVerbe} : std::vector<double>{});
         EXPECT_TRUE(fm.demarragesCaches.empty());
         EXPECT_TRUE(fm.quittees.empty());
     }
