@@ -10,6 +10,7 @@
 #include "MiseAJour/MiseAJour.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/Plateforme.h"
+#include "Plateforme/linux/CadreMiseAJourModule.h"
 #include "Socle/Emplacements.h"
 #include "Socle/Enfant.h"
 #include "Socle/Journal.h"
@@ -17,6 +18,7 @@
 #include "Trousseau/Trousseau.h"
 
 #include <string>
+#include <thread>
 
 namespace {
 // Période de la récolte d'un outil lancé : un fils fini ne reste pas zombie.
@@ -37,16 +39,30 @@ Fonction symboleCarte(const char* nom)
     return f;
 }
 
-// La vérification de mise à jour attend la première image de la carte (un pointeur de
-// fonction C pour le module, d'où cet état du processus).
+// La vérification de mise à jour ne retarde jamais la carte : elle attend sa première image,
+// et son module (libcurl, OpenSSL : des dizaines de millisecondes) se charge sur un fil de
+// fond ; seul le départ de la vérification revient au fil principal. L'appel vient du module
+// par un pointeur de fonction C, d'où cet état du processus.
 Plateforme* plateformeMaj = nullptr;
 bool miseAJourDemandee = false;
 bool carteMontree = false;
 
-void demarrerMiseAJour()
+void verifierMiseAJour()
 {
     static MiseAJour miseAJour(plateformeMaj->cadreMiseAJour(), plateformeMaj->infoPaquet());
     miseAJour.verifier();
+}
+
+void demarrerMiseAJour()
+{
+    static bool demarree = false;
+    if (demarree) return;
+    demarree = true;
+    Boucle& boucle = plateformeMaj->boucle();
+    std::thread([&boucle] {
+        prechargerModule(CadreMiseAJourModule::nomModule);
+        boucle.surPrincipal(verifierMiseAJour);
+    }).detach();
 }
 
 void apresCarte()

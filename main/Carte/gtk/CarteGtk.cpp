@@ -143,7 +143,7 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
             auto* f = new std::function<void()>(std::move(c->apresPremiereImage_));
             c->apresPremiereImage_ = nullptr;
             g_idle_add_full(
-                G_PRIORITY_LOW,
+                G_PRIORITY_DEFAULT,
                 [](gpointer p) {
                     (*static_cast<std::function<void()>*>(p))();
                     return G_SOURCE_REMOVE;

@@ -35,8 +35,8 @@ public:
 
     void heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage reglage);
     void montrer();
-    // `f` une fois, juste après la première image de la carte (à basse priorité, l'image
-    // partie) : ce qui ne doit pas retarder la carte.
+    // `f` une fois, juste après la première image de la carte (l'image partie) : ce qui ne
+    // doit pas la retarder. `f` doit rendre la main vite.
     void apresPremiereImage(std::function<void()> f);
     // Défait la vue : le mot de passe en cours de saisie est effacé (à la fin du processus).
     void oublier();
