@@ -166,6 +166,8 @@ class Lancement(unittest.TestCase):
         self.feu_vert()
         self.verifier_ouverture(c, fm, jeton)
         self.assertNotIn(MOT_DE_PASSE, c.journal())
+        # La vérification de mise à jour est partie (ce monde n'a pas d'adresse de flux).
+        self.assertIn("mise à jour : pas d'adresse de flux, rien à vérifier", c.messages())
 
     def test_enrolement_accepte(self):
         fm = self.filemaker([PAVOIX, "code"], [PAVOIX, "enroler"], [PAVOIX, "fermer"], feu=False)
@@ -211,13 +213,20 @@ class Lancement(unittest.TestCase):
         subprocess.run(["gio", "launch", fm.entree], check=True, timeout=60)
         attendre(lambda: fm.pids("demarrage"), 60, quoi="FileMaker lancé")
         self.enroler()
-        c = self.carte()
+        # Les bibliothèques chargées, écrites par le chargeur dans <prefixe>.<pid>.
+        prefixe = os.path.join(self.dossier, "chargees")
+        c = self.carte(env={"LD_DEBUG": "files", "LD_DEBUG_OUTPUT": prefixe})
         statut, sortie, _ = c.finir(120)
         self.assertEqual((statut, sortie), (0, ""), c.journal())
         self.assertEqual(c.messages(), ["FileMaker déjà lancé : ouverture simple"])
         attendre(lambda: fm.adresses(), 60, quoi="l'adresse remise")
         self.assertRegex(fm.adresses()[0], ADRESSE)
         self.assertEqual(ticket(), "")
+        with open(f"{prefixe}.{c.processus.pid}", encoding="utf-8", errors="replace") as f:
+            chargees = f.read()
+        self.assertIn("libgio-2.0", chargees, "le chargeur a bien tout noté")
+        for lourde in ("libpavoix-carte", "libgtk-3", "libpavoix-maj"):
+            self.assertNotIn(lourde, chargees, "l'ouverture simple ne paie ni GTK ni la mise à jour")
 
     def test_touche_alt_tenue(self):
         jeton = self.enroler()
@@ -278,6 +287,7 @@ class Lancement(unittest.TestCase):
         messages = c.messages()
         self.assertIn("ticket pris par Ormiane", messages)
         self.assertIn("carte du lanceur refermée : fin de l'essai", messages)
+        self.assertFalse([m for m in messages if m.startswith("mise à jour")], "l'essai ne vérifie rien")
         self.assertNotIn("246810", c.journal())
 
 
