@@ -4,6 +4,10 @@
 // 2. FileMaker déjà en marche (même en train de démarrer) : ouverture simple, statut 0 ;
 // 3. la touche Alt tenue : ticket "refus", ouverture, statut 0 ;
 // 4. sinon la carte (lancerCarte), sur la saisie du code quand ce poste n'a pas de jeton.
+//    Un trousseau qui n'a pas pu répondre ne vaut pas l'absence du jeton : la carte
+//    d'empreinte (la solution demande le code si ce poste lui est inconnu).
+// Le trousseau (ticket "refus", lecture du jeton) travaille sous une séance de
+// Trousseau::tempsVerbe : le lancement ne reste jamais pendu à un trousseau muet.
 // Aucune ligne de réponse n'est écrite.
 #pragma once
 

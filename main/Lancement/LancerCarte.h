@@ -12,6 +12,8 @@
 // Tout s'exécute sur le fil principal ; le temps vient de la Boucle (virtuelle dans les
 // tests). Aucun délai n'est annulé : le numéro de tentative (generation) empêche une garde
 // d'une tentative ancienne d'agir sur une nouvelle.
+//
+// L'état de l'ouverture et ses étapes : Lancement/FluxCarte.h.
 #pragma once
 
 #include "Carte/FenetreCarte.h"
