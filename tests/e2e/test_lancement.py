@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from ecran import PAVOIX, Carte, attendre, fenetre, focus, taper, touches
+from ecran import PAVOIX, Carte, attendre, fenetre, focus, geometrie, taper, touches
 from fauxfilemaker import PYTHON, FauxFileMaker
 from fprintd_factice import BusSysteme
 from vrai_fprintd import VraiFprintd
@@ -261,6 +261,10 @@ class Lancement(unittest.TestCase):
         c = self.carte("lancer")
         alerte = fenetre(TITRE_ALERTE)
         attendre(lambda: focus() == alerte, 60, quoi="le clavier sur l'alerte")
+        # Au milieu de l'écran de 1440 × 900 pixels.
+        x, y, l, h = geometrie(alerte)
+        self.assertLessEqual(abs(x + l / 2 - 720), 2, (x, y, l, h))
+        self.assertLessEqual(abs(y + h / 2 - 450), 2, (x, y, l, h))
         self.assertEqual(c.processus.poll(), None, "l'alerte attend")
         touches("Return")
         statut, sortie, _ = c.finir(60)
