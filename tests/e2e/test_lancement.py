@@ -32,6 +32,15 @@ TITRE_ALERTE = "FileMaker Pro est introuvable"
 ATTENDRE_FICHIER = "import os, sys, time; any(os.path.exists(sys.argv[1]) or time.sleep(0.05) for _ in range(2400))"
 
 
+PILOTE = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "fixtures", "pilote-filemaker")
+
+
+def filemaker_en_marche():
+    """Les copies de FileMaker que le lanceur voit en marche (pilote-filemaker lancees)."""
+    p = subprocess.run([PILOTE, "lancees"], capture_output=True, text=True, timeout=60)
+    return p.stdout.split()
+
+
 def ticket():
     """La valeur du ticket dans le trousseau ("" quand il n'y en a pas)."""
     p = subprocess.run(["secret-tool", "lookup", "service", SERVICE, "account", "ticket"],
@@ -71,6 +80,10 @@ class Lancement(unittest.TestCase):
         self.pam = {"LD_PRELOAD": PAM_WRAPPER, "PAM_WRAPPER": "1", "PAM_WRAPPER_SERVICE_DIR": services,
                     "UID_WRAPPER_DISABLE_DEEPBIND": "1"}
         self.feu = os.path.join(self.dossier, "feu-vert")
+        # Le lanceur voit les copies de FileMaker de tout processus de l'utilisateur : un faux
+        # FileMaker d'un autre monde (hors du verrou de ctest, sur une machine partagée) le
+        # ferait passer par l'ouverture simple. Chaque cas attend qu'il n'y en ait aucun.
+        attendre(lambda: not filemaker_en_marche(), 120, pas=0.5, quoi="aucun FileMaker en marche")
         # Chaque cas part d'un trousseau sans jeton ni ticket.
         subprocess.run([PAVOIX, "oublier"], capture_output=True, timeout=60)
         subprocess.run(["secret-tool", "clear", "service", SERVICE, "account", "ticket"], timeout=60)
@@ -99,9 +112,13 @@ class Lancement(unittest.TestCase):
         self.assertTrue(p.stdout.startswith("OK "), p.stderr)
         return p.stdout.split()[1]
 
-    def carte_au_clavier(self):
-        carte = fenetre("Pavoix carte")
-        attendre(lambda: focus() == carte, 60, quoi="le clavier sur la carte")
+    def carte_au_clavier(self, c):
+        """La carte visible et au clavier ; le journal dit pourquoi sinon."""
+        try:
+            carte = fenetre("Pavoix carte")
+            attendre(lambda: focus() == carte, 60, quoi="le clavier sur la carte")
+        except AssertionError as e:
+            raise AssertionError(f"{e}\n{c.journal()}") from None
         return carte
 
     def verifier_ouverture(self, c, fm, jeton):
@@ -137,7 +154,7 @@ class Lancement(unittest.TestCase):
         jeton = self.enroler()
         fm = self.filemaker([PAVOIX, "prouver"], [PAVOIX, "fermer"])
         c = self.carte(env=bus.environnement({**os.environ, "PAVOIX_DELAI": "0.1"}))
-        self.carte_au_clavier()
+        self.carte_au_clavier(c)
         c.attendre_journal("fenêtre ouverte, Touch ID disponible")
         # Le doigt, posé jusqu'à ce que la lecture le prenne.
         fin = time.monotonic() + 60
@@ -157,7 +174,7 @@ class Lancement(unittest.TestCase):
         jeton = self.enroler()
         fm = self.filemaker([PAVOIX, "prouver"], [PAVOIX, "fermer"])
         c = self.carte(env=self.pam)
-        self.carte_au_clavier()
+        self.carte_au_clavier(c)
         c.attendre_journal("fenêtre ouverte, Touch ID indisponible")
         c.attendre_journal("FileMaker démarré caché")
         taper(MOT_DE_PASSE)
@@ -196,7 +213,7 @@ class Lancement(unittest.TestCase):
         premier = fm.pids("pret")[0]
         self.assertIn(f"fin {premier}", fm.evenements())
         self.assertEqual(c.processus.poll(), None)
-        self.carte_au_clavier()
+        self.carte_au_clavier(c)
         taper("135")
         taper("790")
         c.attendre_journal("six chiffres saisis")
@@ -251,7 +268,7 @@ class Lancement(unittest.TestCase):
         self.filemaker()
         subprocess.run(["xdotool", "keydown", "alt", "keyup", "alt"], check=True)
         c = self.carte(env=self.pam)
-        self.carte_au_clavier()
+        self.carte_au_clavier(c)
         touches("Escape")
         statut, sortie, _ = c.finir(120)
         self.assertEqual((statut, sortie), (1, ""), c.journal())
@@ -275,7 +292,7 @@ class Lancement(unittest.TestCase):
         c.attendre_journal("code saisi (essai : rien ne s'ouvre)")
         c.attendre_journal("code refusé par Ormiane", 60)
         self.assertNotIn("FileMaker quitté", c.messages())
-        self.carte_au_clavier()
+        self.carte_au_clavier(c)
         # Les verbes joués par l'essai sont récoltés : aucun zombie.
         attendre(lambda: not zombies(c.processus.pid), 30, quoi="les verbes récoltés")
         touches("Escape")
