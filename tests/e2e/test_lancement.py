@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from ecran import PAVOIX, Carte, attendre, fenetre, focus, geometrie, taper, touches
+from ecran import PAVOIX, Carte, attendre, capture, fenetre, focus, geometrie, taper, touches
 from fauxfilemaker import PYTHON, FauxFileMaker
 from fprintd_factice import BusSysteme
 from vrai_fprintd import VraiFprintd
@@ -39,6 +39,15 @@ def filemaker_en_marche():
     """Les copies de FileMaker que le lanceur voit en marche (pilote-filemaker lancees)."""
     p = subprocess.run([PILOTE, "lancees"], capture_output=True, text=True, timeout=60)
     return p.stdout.split()
+
+
+def part_du_refus(image, x, y, l, h):
+    """La part des pixels de la fenêtre (x, y, l, h) d'une capture qui ont la teinte chaude de
+    la carte après un refus (orbe, cases et titre rouges)."""
+    p = subprocess.run(["convert", image, "-crop", f"{l}x{h}+{x}+{y}", "+repage", "-fx",
+                        "(r > 0.8 && g < 0.65 && b < 0.55) ? 1 : 0", "-format", "%[fx:mean]", "info:"],
+                       capture_output=True, text=True, check=True)
+    return float(p.stdout)
 
 
 def ticket():
@@ -189,6 +198,11 @@ class Lancement(unittest.TestCase):
     def test_enrolement_accepte(self):
         fm = self.filemaker([PAVOIX, "code"], [PAVOIX, "enroler"], [PAVOIX, "fermer"], feu=False)
         c = self.carte(env={"PAVOIX_CODE": "482913"})
+        cadre = geometrie(self.carte_au_clavier(c))
+        c.attendre_journal("carte d'enrôlement ouverte")
+        image = os.path.join(self.dossier, "code.png")
+        capture(image)
+        self.assertEqual(part_du_refus(image, *cadre), 0.0, "aucun refus sur la carte d'enrôlement")
         statut, sortie, _ = c.finir(180)
         self.assertEqual((statut, sortie), (0, ""), c.journal())
         messages = c.messages()
@@ -213,7 +227,14 @@ class Lancement(unittest.TestCase):
         premier = fm.pids("pret")[0]
         self.assertIn(f"fin {premier}", fm.evenements())
         self.assertEqual(c.processus.poll(), None)
-        self.carte_au_clavier(c)
+        carte = self.carte_au_clavier(c)
+        # La carte montre le refus : la teinte chaude, absente de la carte d'enrôlement.
+        image = os.path.join(self.dossier, "refus.png")
+
+        def refus_montre():
+            capture(image)
+            return part_du_refus(image, *geometrie(carte)) > 0.001
+        attendre(refus_montre, 30, pas=0.3, quoi="« Code refusé » sur la carte")
         taper("135")
         taper("790")
         c.attendre_journal("six chiffres saisis")
