@@ -17,9 +17,14 @@ FluxCarte::FluxCarte(ServicesLancement services, DemandeLancement demande)
 std::shared_ptr<FluxCarte> FluxCarte::entrer(ServicesLancement services, DemandeLancement demande)
 {
     auto flux = std::make_shared<FluxCarte>(std::move(services), std::move(demande));
-    // FileMaker démarre caché pendant que la carte s'ouvre.
-    prelancer(flux->services_.fileMaker, flux->prelance_, flux->demande_.filemaker);
-    if (!flux->modeEssai() && flux->services_.verifierMiseAJour) flux->services_.verifierMiseAJour();
+    // FileMaker démarre caché pendant que la carte s'ouvre (voile en fondu), la vérification de
+    // mise à jour en fond ; ni l'un ni l'autre ne retarde la première image de la carte.
+    auto demarrer = [flux] {
+        prelancer(flux->services_.fileMaker, flux->prelance_, flux->demande_.filemaker);
+        if (!flux->modeEssai() && flux->services_.verifierMiseAJour) flux->services_.verifierMiseAJour();
+    };
+    if (flux->services_.apresCarte) flux->services_.apresCarte(std::move(demarrer));
+    else demarrer();
     if (flux->services_.ouvrirFenetre) flux->services_.ouvrirFenetre(flux->parametres());
     return flux;
 }

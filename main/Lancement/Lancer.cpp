@@ -21,8 +21,18 @@ void lancer(ServicesLancer& services)
         services.terminer(0);
         return;
     }
+    std::function<Trousseau::Lecture()> attendreJeton;
+    if (services.lireJetonEnFond) attendreJeton = services.lireJetonEnFond();
+    const bool enFond = static_cast<bool>(attendreJeton);
+    if (!enFond) {
+        attendreJeton = [&services] {
+            Trousseau::Seance seance(services.trousseau, Trousseau::tempsVerbe);
+            return services.trousseau.lectureJeton();
+        };
+    }
     if (services.toucheAltTenue && services.toucheAltTenue()) {
         noter("touche ⌥ tenue : page de connexion");
+        if (enFond) (void)attendreJeton();  // le trousseau libéré avant d'écrire
         {
             Trousseau::Seance seance(services.trousseau, Trousseau::tempsVerbe);
             services.trousseau.poserTicket("refus");
@@ -31,11 +41,7 @@ void lancer(ServicesLancer& services)
         services.terminer(0);
         return;
     }
-    Trousseau::Lecture jeton;
-    {
-        Trousseau::Seance seance(services.trousseau, Trousseau::tempsVerbe);
-        jeton = services.trousseau.lectureJeton();
-    }
+    const Trousseau::Lecture jeton = attendreJeton();
     bool parCode = false;
     if (jeton.echec) {
         // Un trousseau muet ne dit pas que le jeton manque : pas de réenrôlement sur un doute.

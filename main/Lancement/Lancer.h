@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Lancement/LancerCarte.h"
+#include "Trousseau/Trousseau.h"
 
 #include <functional>
 #include <string>
@@ -27,6 +28,11 @@ struct ServicesLancer {
     // L'entrée dans la carte (lancerCarte avec les services du lanceur) ; ne revient pas.
     std::function<void(DemandeLancement)> lancerCarte;
     std::function<void(int statut)> terminer;
+    // La lecture du jeton démarrée sans attendre (sur un fil de fond), dès que la carte est
+    // probable : elle se fait pendant que la carte se prépare (touche Alt). Rend l'attente de
+    // son résultat ; le trousseau n'est à nouveau libre qu'après cette attente. Absente : la
+    // lecture se fait sur place, au moment voulu. Le lanceur la borne comme une séance de verbe.
+    std::function<std::function<Trousseau::Lecture()>()> lireJetonEnFond;
 };
 
 inline constexpr const char* titreSansFileMaker = "FileMaker Pro est introuvable";

@@ -18,7 +18,12 @@
 #include "Trousseau/Trousseau.h"
 
 #include <string>
+#include <functional>
+#include <future>
+#include <memory>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 // Période de la récolte d'un outil lancé : un fils fini ne reste pas zombie.
@@ -39,13 +44,10 @@ Fonction symboleCarte(const char* nom)
     return f;
 }
 
-// La vérification de mise à jour ne retarde jamais la carte : elle attend sa première image,
-// et son module (libcurl, OpenSSL : des dizaines de millisecondes) se charge sur un fil de
-// fond ; seul le départ de la vérification revient au fil principal. L'appel vient du module
-// par un pointeur de fonction C, d'où cet état du processus.
+// La vérification de mise à jour : son module (libcurl, OpenSSL : des dizaines de
+// millisecondes) se charge sur un fil de fond ; seul le départ de la vérification revient au
+// fil principal. Le flux ne la demande qu'après la première image de la carte.
 Plateforme* plateformeMaj = nullptr;
-bool miseAJourDemandee = false;
-bool carteMontree = false;
 
 void verifierMiseAJour()
 {
@@ -65,10 +67,30 @@ void demarrerMiseAJour()
     }).detach();
 }
 
+// Ce que le flux remet à la première image de la carte. Le module appelle apresCarte par un
+// pointeur de fonction C, d'où cet état du processus.
+std::vector<std::function<void()>> apresPremiereImage;
+
 void apresCarte()
 {
-    carteMontree = true;
-    if (miseAJourDemandee) demarrerMiseAJour();
+    auto attente = std::move(apresPremiereImage);
+    apresPremiereImage.clear();
+    for (auto& f : attente) f();
+}
+
+// Le jeton lu sur un fil de fond, sous sa séance, pendant que le fil principal prépare la
+// carte (module, écran, touche Alt). Un fil qui ne peut partir : la lecture sur place.
+std::function<Trousseau::Lecture()> lireJetonEnFond(Trousseau& trousseau)
+{
+    try {
+        auto lecture = std::make_shared<std::future<Trousseau::Lecture>>(std::async(std::launch::async, [&trousseau] {
+            Trousseau::Seance seance(trousseau, Trousseau::tempsVerbe);
+            return trousseau.lectureJeton();
+        }));
+        return [lecture] { return lecture->get(); };
+    } catch (const std::system_error&) {
+        return {};
+    }
 }
 
 ServicesLancement servicesLancement(const Options& options, Plateforme& plateforme, Trousseau& trousseau)
@@ -81,10 +103,7 @@ ServicesLancement servicesLancement(const Options& options, Plateforme& platefor
         plateforme.fileMaker(),
         trousseau,
         plateforme.preferences(),
-        [] {
-            miseAJourDemandee = true;
-            if (carteMontree) demarrerMiseAJour();
-        },
+        [] { demarrerMiseAJour(); },
         [] { return executablePropre(); },
         [&boucle](const std::string& chemin, const std::vector<std::string>& arguments) {
             const pid_t pid = lancerOutil(chemin, arguments);
@@ -105,6 +124,7 @@ ServicesLancement servicesLancement(const Options& options, Plateforme& platefor
             terminer(1);
         },
         [](int statut) { terminer(statut); },
+        [](std::function<void()> f) { apresPremiereImage.push_back(std::move(f)); },
     };
 }
 
@@ -132,7 +152,10 @@ Reponse verbeLancer(const Options& options, Plateforme& plateforme)
         },
         [&](DemandeLancement demande) { lancerCarte(servicesLancement(options, plateforme, trousseau), demande); },
         [](int statut) { terminer(statut); },
+        [&trousseau] { return lireJetonEnFond(trousseau); },
     };
+    // Le module de la carte se charge pendant que le trousseau répond : sa lecture part
+    // avant la touche Alt, qui ouvre le module et l'écran.
     lancer(services);
     return {"", false};  // le flux termine le processus ; s'il revenait : échec, sans réponse
 }

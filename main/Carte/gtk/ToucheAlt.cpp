@@ -1,5 +1,8 @@
 #include "Carte/gtk/ToucheAlt.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -23,14 +26,18 @@ unsigned masqueAlt(Display* d)
 
 bool toucheAltTenue()
 {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
+    // L'écran de la carte, ouvert ici une fois pour toutes : la carte qui suit le reprend
+    // (gtk_init_check n'ouvre rien de plus), et l'écran se prépare pendant que le trousseau
+    // répond.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    GdkDisplay* affichage = gdk_display_get_default();
+    if (!affichage || !GDK_IS_X11_DISPLAY(affichage)) return false;
+    Display* d = GDK_DISPLAY_XDISPLAY(affichage);
     Window racine = 0, fille = 0;
     int rx = 0, ry = 0, fx = 0, fy = 0;
     unsigned etat = 0;
     // L'état des modificateurs est rendu même quand le pointeur est sur un autre écran.
     (void)XQueryPointer(d, DefaultRootWindow(d), &racine, &fille, &rx, &ry, &fx, &fy, &etat);
-    const bool tenue = (etat & masqueAlt(d)) != 0;
-    XCloseDisplay(d);
-    return tenue;
+    return (etat & masqueAlt(d)) != 0;
 }

@@ -78,6 +78,28 @@ TEST(LancerCarte, EntreeEtParametresDeLaCarte)
     }
 }
 
+// Dans le lanceur, le démarrage caché et la vérification de mise à jour attendent la première
+// image de la carte : ils ne la retardent pas. Une seule fois, et jamais la vérification en essai.
+TEST(LancerCarte, DemarrageCacheEtMiseAJourApresLaPremiereImage)
+{
+    for (const bool essai : {false, true}) {
+        SCOPED_TRACE(essai ? "essai" : "carte");
+        Monde m;
+        m.apresImage = true;
+        m.entrer(essai ? Monde::essai() : Monde::carte(false));
+        EXPECT_EQ(m.evenements, std::vector<std::string>{"fenetre"});
+        EXPECT_TRUE(m.fm.demarragesCaches.empty());
+        EXPECT_EQ(m.occurrences("FileMaker démarré caché"), 0);
+        m.premiereImage();
+        m.premiereImage();
+        const std::vector<std::string> attendus = essai ? std::vector<std::string>{"fenetre", "image", "image"}
+                                                        : std::vector<std::string>{"fenetre", "image", "maj", "image"};
+        EXPECT_EQ(m.evenements, attendus);
+        EXPECT_EQ(m.fm.demarragesCaches, std::vector<std::string>(essai ? 0 : 1, copieFM));
+        EXPECT_EQ(m.occurrences("FileMaker démarré caché"), essai ? 0 : 1);
+    }
+}
+
 TEST(LancerCarte, EmpreinteAvecPrelancementPuisRegleDesVingtCinqSecondes)
 {
     Monde m;

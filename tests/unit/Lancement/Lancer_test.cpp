@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Lignes = std::vector<std::string>;
@@ -96,7 +98,8 @@ TEST(Lancer, DecisionsDuLancement)
                                 [&](int statut) {
                                     if (!fm.ouvertures.empty()) evenements.push_back("ouverture");
                                     evenements.push_back("statut " + std::to_string(statut));
-                                }};
+                                },
+                                nullptr};
         lancer(services);
 
         EXPECT_EQ(evenements, c.evenements);
@@ -129,4 +132,75 @@ TEST(Lancer, DecisionsDuLancement)
     }
 }
 
+}  // namespace
+
+namespace {
+// La lecture du jeton en fond : démarrée après la vérification de FileMaker en marche, avant
+// la touche Alt ; attendue avant la carte, et avant le ticket "refus" (le trousseau libre).
+TEST(Lancer, JetonLuPendantQueLaCarteSePrepare)
+{
+    struct Cas {
+        const char* nom;
+        bool installe;
+        bool enMarche;
+        bool alt;
+        Trousseau::Lecture lu;
+        std::vector<std::string> evenements;
+        std::optional<bool> parCode;
+    };
+    const Cas cas[] = {
+        {"sans FileMaker", false, false, false, {}, {"alerte"}, std::nullopt},
+        {"FileMaker en marche", true, true, false, {}, {"ouverture"}, std::nullopt},
+        {"jeton", true, false, false, {std::string(64, 'b'), false}, {"jeton", "alt", "attente", "carte"}, false},
+        {"sans jeton", true, false, false, {std::nullopt, false}, {"jeton", "alt", "attente", "carte"}, true},
+        {"trousseau muet", true, false, false, {std::nullopt, true}, {"jeton", "alt", "attente", "carte"}, false},
+        {"Alt tenue", true, false, true, {}, {"jeton", "alt", "attente", "ticket refus", "ouverture"},
+         std::nullopt},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ApplicationFactice fm;
+        TrousseauMemoire magasin;
+        FauxHasard hasard;
+        Trousseau trousseau(magasin, hasard, [] { return 1.8e9; });
+        PreferencesMemoire preferences;
+        CaptureJournal journal;
+        if (c.installe) fm.installees = {{recente, "21.1"}};
+        if (c.enMarche) fm.enMarche = {{7, true}};
+        std::vector<std::string> evenements;
+        std::optional<DemandeLancement> demande;
+        ServicesLancer services{fm,
+                                trousseau,
+                                preferences,
+                                [&] {
+                                    evenements.push_back("alt");
+                                    return c.alt;
+                                },
+                                [&](const std::string&, const std::string&) { evenements.push_back("alerte"); },
+                                [&](DemandeLancement d) {
+                                    evenements.push_back("carte");
+                                    demande = d;
+                                },
+                                [&](int) {
+                                    if (magasin.trouver("ticket"))
+                                        evenements.push_back("ticket " + magasin.trouver("ticket")->donnees.substr(0, 5));
+                                    if (!fm.ouvertures.empty()) evenements.push_back("ouverture");
+                                },
+                                [&] {
+                                    evenements.push_back("jeton");
+                                    return std::function<Trousseau::Lecture()>([&] {
+                                        evenements.push_back("attente");
+                                        return c.lu;
+                                    });
+                                }};
+        lancer(services);
+        EXPECT_EQ(evenements, c.evenements);
+        ASSERT_EQ(demande.has_value(), c.parCode.has_value());
+        if (demande) {
+            EXPECT_EQ(demande->parCode, *c.parCode);
+        }
+        const auto ops = magasin.operations();
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), "copier"), 0) << "le jeton n'est lu que par la lecture en fond";
+    }
+}
 }  // namespace

@@ -92,7 +92,21 @@ struct Monde {
                 [this](int statut) {
                     statuts.push_back(statut);
                     heuresStatut.push_back(boucle.maintenant());
-                }};
+                },
+                apresImage ? std::function<void(std::function<void()>)>([this](std::function<void()> f) {
+                    enAttenteImage.push_back(std::move(f));
+                })
+                           : nullptr};
+    }
+    // Avec apresImage, ce que le flux remet à la première image attend premiereImage().
+    bool apresImage = false;
+    std::vector<std::function<void()>> enAttenteImage;
+    void premiereImage()
+    {
+        evenements.push_back("image");
+        auto attente = std::move(enAttenteImage);
+        enAttenteImage.clear();
+        for (auto& f : attente) f();
     }
 
     FluxCarte& entrer(DemandeLancement demande)
