@@ -25,6 +25,16 @@ const std::string jetonValable(64, 'a');
 
 enum class Jeton { present, absent, illisible };
 
+// Ce que le lancement trouve sur le poste ; le trousseau à une heure fixe.
+struct Poste {
+    ApplicationFactice fm;
+    TrousseauMemoire magasin;
+    FauxHasard hasard;
+    Trousseau trousseau{magasin, hasard, [] { return 1.8e9; }};
+    PreferencesMemoire preferences;
+    CaptureJournal journal;
+};
+
 TEST(Lancer, DecisionsDuLancement)
 {
     struct Cas {
@@ -64,12 +74,8 @@ TEST(Lancer, DecisionsDuLancement)
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        ApplicationFactice fm;
-        TrousseauMemoire magasin;
-        FauxHasard hasard;
-        Trousseau trousseau(magasin, hasard, [] { return 1.8e9; });
-        PreferencesMemoire preferences;
-        CaptureJournal journal;
+        Poste poste;
+        auto& [fm, magasin, hasard, trousseau, preferences, journal] = poste;
         if (c.installe) fm.installees = {{ancienne, "19.6"}, {recente, "21.1"}};
         fm.enMarche = c.enMarche;
         if (c.jeton != Jeton::absent) magasin.ranger("jeton-appareil", jetonValable);
@@ -159,12 +165,8 @@ TEST(Lancer, JetonLuPendantQueLaCarteSePrepare)
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        ApplicationFactice fm;
-        TrousseauMemoire magasin;
-        FauxHasard hasard;
-        Trousseau trousseau(magasin, hasard, [] { return 1.8e9; });
-        PreferencesMemoire preferences;
-        CaptureJournal journal;
+        Poste poste;
+        auto& [fm, magasin, hasard, trousseau, preferences, journal] = poste;
         if (c.installe) fm.installees = {{recente, "21.1"}};
         if (c.enMarche) fm.enMarche = {{7, true}};
         std::vector<std::string> evenements;
