@@ -1,7 +1,9 @@
 #include "Carte/Module.h"
 
 #include "Carte/Apercu.h"
+#include "Carte/gtk/AlerteGtk.h"
 #include "Carte/gtk/OuvrirFenetre.h"
+#include "Carte/gtk/ToucheAlt.h"
 #include "Socle/Emplacements.h"
 
 extern "C" __attribute__((visibility("default"))) int pavoix_carte_apercu(Plateforme* plateforme,
@@ -30,3 +32,25 @@ extern "C" __attribute__((visibility("default"))) int pavoix_carte_fenetre(Plate
     if (demande->codeAutomatique) essai.codeAutomatique = demande->codeAutomatique;
     return ouvrirFenetre(*plateforme, std::move(p), std::move(essai)) ? 1 : 0;
 }
+
+extern "C" __attribute__((visibility("default"))) int pavoix_carte_lancement(Plateforme* plateforme,
+                                                                             ParametresFenetre* parametres,
+                                                                             const char* delaiArmement,
+                                                                             const char* codeAutomatique,
+                                                                             void (*apresCarte)())
+{
+    if (!plateforme || !parametres || !parametres->fin) return 0;
+    EntreesEssai essai;
+    essai.delaiArmement = Connexion::lireDelaiArmement(delaiArmement);
+    if (codeAutomatique) essai.codeAutomatique = codeAutomatique;
+    std::function<void()> apres;
+    if (apresCarte) apres = apresCarte;
+    return ouvrirFenetre(*plateforme, std::move(*parametres), std::move(essai), std::move(apres)) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int pavoix_carte_alerte(const char* titre, const char* texte)
+{
+    return alerteGtk(titre ? titre : "", texte ? texte : "") ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int pavoix_carte_alt_tenue() { return toucheAltTenue() ? 1 : 0; }

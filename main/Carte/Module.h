@@ -4,6 +4,7 @@
 #pragma once
 
 class Plateforme;
+struct ParametresFenetre;
 
 extern "C" {
 // dessinerApercu sur la plateforme de l'exécutable : 1 quand le PNG est écrit, 0 sinon.
@@ -27,6 +28,23 @@ struct DemandeCarte {
 };
 using FonctionCarte = int (*)(Plateforme* plateforme, const DemandeCarte* demande);
 int pavoix_carte_fenetre(Plateforme* plateforme, const DemandeCarte* demande);
+
+// La carte du lancement : les paramètres complets (étapes du lancement comprises), pris par
+// le module. `apresCarte` (peut être nul) est appelé une fois juste après la première image
+// de la carte. Ne revient (0) que sans écran.
+using FonctionLancement = int (*)(Plateforme* plateforme, ParametresFenetre* parametres, const char* delaiArmement,
+                                  const char* codeAutomatique, void (*apresCarte)());
+int pavoix_carte_lancement(Plateforme* plateforme, ParametresFenetre* parametres, const char* delaiArmement,
+                           const char* codeAutomatique, void (*apresCarte)());
+
+// L'alerte modale à un bouton « OK » ; revient quand elle est fermée (1), ou aussitôt sans
+// écran (0, le journal dit pourquoi).
+using FonctionAlerte = int (*)(const char* titre, const char* texte);
+int pavoix_carte_alerte(const char* titre, const char* texte);
+
+// La touche Alt tenue à cet instant (1), d'après le serveur X ; 0 sans serveur.
+using FonctionToucheAlt = int (*)();
+int pavoix_carte_alt_tenue();
 }
 
 inline constexpr const char* nomModuleCarte = "libpavoix-carte.so";

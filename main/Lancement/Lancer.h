@@ -4,10 +4,15 @@
 // 2. FileMaker déjà en marche (même en train de démarrer) : ouverture simple, statut 0 ;
 // 3. la touche Alt tenue : ticket "refus", ouverture, statut 0 ;
 // 4. sinon la carte (lancerCarte), sur la saisie du code quand ce poste n'a pas de jeton.
+//    Un trousseau qui n'a pas pu répondre ne vaut pas l'absence du jeton : la carte
+//    d'empreinte (la solution demande le code si ce poste lui est inconnu).
+// Le trousseau (ticket "refus", lecture du jeton) travaille sous une séance de
+// Trousseau::tempsVerbe : le lancement ne reste jamais pendu à un trousseau muet.
 // Aucune ligne de réponse n'est écrite.
 #pragma once
 
 #include "Lancement/LancerCarte.h"
+#include "Trousseau/Trousseau.h"
 
 #include <functional>
 #include <string>
@@ -23,6 +28,11 @@ struct ServicesLancer {
     // L'entrée dans la carte (lancerCarte avec les services du lanceur) ; ne revient pas.
     std::function<void(DemandeLancement)> lancerCarte;
     std::function<void(int statut)> terminer;
+    // La lecture du jeton démarrée sans attendre (sur un fil de fond), dès que la carte est
+    // probable : elle se fait pendant que la carte se prépare (touche Alt). Rend l'attente de
+    // son résultat ; le trousseau n'est à nouveau libre qu'après cette attente. Absente : la
+    // lecture se fait sur place, au moment voulu. Le lanceur la borne comme une séance de verbe.
+    std::function<std::function<Trousseau::Lecture()>()> lireJetonEnFond;
 };
 
 inline constexpr const char* titreSansFileMaker = "FileMaker Pro est introuvable";

@@ -12,6 +12,8 @@
 // Tout s'exécute sur le fil principal ; le temps vient de la Boucle (virtuelle dans les
 // tests). Aucun délai n'est annulé : le numéro de tentative (generation) empêche une garde
 // d'une tentative ancienne d'agir sur une nouvelle.
+//
+// L'état de l'ouverture et ses étapes : Lancement/FluxCarte.h.
 #pragma once
 
 #include "Carte/FenetreCarte.h"
@@ -53,6 +55,10 @@ struct ServicesLancement {
     std::function<void(ParametresFenetre)> ouvrirFenetre;
     // Termine le processus avec ce statut (ne revient pas dans le lanceur).
     std::function<void(int statut)> terminer;
+    // Remet f à l'instant où la carte a sa première image à l'écran (une fois) : le démarrage
+    // caché de FileMaker et la vérification de mise à jour partent alors, sans retarder la
+    // carte. Absent : f tout de suite.
+    std::function<void(std::function<void()> f)> apresCarte;
 };
 
 void lancerCarte(ServicesLancement services, DemandeLancement demande);

@@ -35,10 +35,11 @@ std::optional<std::string> cheminRessource(const std::string& nom)
     return std::nullopt;
 }
 
-void* ouvrirModule(const std::string& nom)
+namespace {
+void* chercherModule(const std::string& nom, std::string& raison)
 {
     const std::string dossier = dossierExecutable();
-    std::string raison = "exécutable introuvable";
+    raison = "exécutable introuvable";
     for (const std::string& candidat : {dossier + "/" + nom, dossier + "/../lib/pavoix/" + nom}) {
         if (dossier.empty() || !existe(candidat)) continue;
         if (void* module = ::dlopen(candidat.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
@@ -46,8 +47,22 @@ void* ouvrirModule(const std::string& nom)
         raison = erreur ? erreur : "dlopen";
     }
     if (raison == "exécutable introuvable" && !dossier.empty()) raison = "fichier absent";
+    return nullptr;
+}
+}  // namespace
+
+void* ouvrirModule(const std::string& nom)
+{
+    std::string raison;
+    if (void* module = chercherModule(nom, raison)) return module;
     noter("module " + nom + " introuvable : " + raison);
     return nullptr;
+}
+
+void prechargerModule(const std::string& nom)
+{
+    std::string raison;
+    (void)chercherModule(nom, raison);
 }
 
 void* symboleModule(void* module, const char* nom) { return module ? ::dlsym(module, nom) : nullptr; }

@@ -28,6 +28,9 @@ Reponse verbeOublier(const Options& options, Plateforme& plateforme);
 Reponse verbeVersion(const Options& options, Plateforme& plateforme);
 Reponse verbeMaj(const Options& options, Plateforme& plateforme);
 
+// essai avec "--code" : le lancement du code sans FileMaker, sans ligne de réponse.
+Reponse essaiParCode(const Options& options, Plateforme& plateforme);
+
 // La table de répartition, dans son ordre ; nullptr si le verbe n'y est pas.
 using Verbe = Reponse (*)(const Options&, Plateforme&);
 Verbe trouverVerbe(std::string_view nom);

@@ -71,10 +71,7 @@ Reponse verbeProuver(const Options& options, Plateforme& plateforme)
 
 Reponse verbeEssai(const Options& options, Plateforme& plateforme)
 {
-    if (std::ranges::find(options.liste, "--code") != options.liste.end()) {
-        noter("verbe « essai --code » indisponible dans cette version");
-        return {"ERREUR commande", false};
-    }
+    if (std::ranges::find(options.liste, "--code") != options.liste.end()) return essaiParCode(options, plateforme);
     return montrerCarte(options, plateforme, Issue::essai);
 }
 

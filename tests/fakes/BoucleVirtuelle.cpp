@@ -10,13 +10,15 @@ void BoucleVirtuelle::apres(double secondes, Tache tache)
 
 void BoucleVirtuelle::repeter(double periode, Tic tic)
 {
-    auto partage = std::make_shared<Tic>(std::move(tic));
-    auto prochain = std::make_shared<std::function<void()>>();
-    *prochain = [this, periode, partage, prochain]() {
-        if ((*partage)()) apres(periode, *prochain);
-        else *prochain = nullptr;  // rompt le cycle : le minuteur s'est arrêté
+    // Seule la file tient le minuteur (le minuteur ne se tient pas lui-même) : une boucle
+    // détruite avec un minuteur en marche libère tout ce qu'il capture.
+    auto minuteur = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> faible = minuteur;
+    *minuteur = [this, periode, tic = std::move(tic), faible]() {
+        if (!tic()) return;
+        if (auto suivant = faible.lock()) apres(periode, [suivant] { (*suivant)(); });
     };
-    apres(periode, *prochain);
+    apres(periode, [minuteur] { (*minuteur)(); });
 }
 
 void BoucleVirtuelle::surPrincipal(Tache tache) { apres(0, std::move(tache)); }

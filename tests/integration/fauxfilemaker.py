@@ -123,4 +123,15 @@ class FauxFileMaker:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        # SIGKILL n'est pas instantané : l'essai suivant ne doit plus voir ces copies en marche.
+        attendre(lambda: not any(vivant(pid) for pid in pids), 30)
         shutil.rmtree(self.traces, ignore_errors=True)
+
+
+def vivant(pid):
+    """Le processus existe et n'est pas un zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False

@@ -98,6 +98,8 @@ void CarteGtk::montrer()
     activer();
 }
 
+void CarteGtk::apresPremiereImage(std::function<void()> f) { apresPremiereImage_ = std::move(f); }
+
 void CarteGtk::animer()
 {
     gtk_widget_queue_draw(fenetre_);
@@ -129,6 +131,17 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
         c->apparue_ = true;
         c->vue_->apparaitre(t);
         c->animer();
+        if (c->apresPremiereImage_) {
+            auto* f = new std::function<void()>(std::move(c->apresPremiereImage_));
+            c->apresPremiereImage_ = nullptr;
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                [](gpointer p) {
+                    (*static_cast<std::function<void()>*>(p))();
+                    return G_SOURCE_REMOVE;
+                },
+                f, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+        }
     }
     c->vue_->dessiner(cr, t, date());
     if (c->vue_->anime(t) && !c->tic_) c->animer();

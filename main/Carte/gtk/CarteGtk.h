@@ -35,6 +35,9 @@ public:
 
     void heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage reglage);
     void montrer();
+    // `f` une fois, juste après la première image de la carte (l'image partie) : ce qui ne
+    // doit pas la retarder. `f` doit rendre la main vite.
+    void apresPremiereImage(std::function<void()> f);
     // Défait la vue : le mot de passe en cours de saisie est effacé (à la fin du processus).
     void oublier();
     GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
@@ -71,4 +74,5 @@ private:
     std::unique_ptr<VueConnexion> vue_;
     Connexion::Abonnement abonnement_;
     std::vector<std::function<void()>> devenueActive_, quitteActive_;
+    std::function<void()> apresPremiereImage_;
 };

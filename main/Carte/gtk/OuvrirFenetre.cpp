@@ -30,7 +30,8 @@ private:
 };
 }  // namespace
 
-bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai)
+bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai,
+                   std::function<void()> apresCarte)
 {
     // X11 seulement : sous Wayland, XWayland.
     gdk_set_allowed_backends("x11");
@@ -64,6 +65,7 @@ bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, Entrees
                              }};
     auto* fenetre = new FenetreCarte(std::move(services), std::move(modele), std::move(parametres));
     carte->heberger(fenetre->modele(), {cheminRessource("Logo.png"), nullptr});
+    if (apresCarte) carte->apresPremiereImage(std::move(apresCarte));
     fenetre->montrer();
     boucle.tournerToujours();
     terminer(1);  // la boucle ne rend jamais la main : l'étape finale termine le processus

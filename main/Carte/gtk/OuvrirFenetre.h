@@ -1,7 +1,8 @@
 // ouvrirFenetre : la carte à l'écran par GTK 3 sur X11 (XWayland sous Wayland), sur l'écran
 // principal, sinon le premier, à son facteur d'échelle. Fait tourner la boucle ; l'étape
 // finale de l'appelant termine le processus. Ne revient que sans écran (false, journal dit
-// pourquoi).
+// pourquoi). `apresCarte`, s'il est donné, est appelé une fois juste après la première
+// image de la carte.
 #pragma once
 
 #include "Carte/FenetreCarte.h"
@@ -13,4 +14,5 @@ struct EntreesEssai {
     std::optional<std::string> codeAutomatique;
 };
 
-bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai);
+bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai,
+                   std::function<void()> apresCarte = {});

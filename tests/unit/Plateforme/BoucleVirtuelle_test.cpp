@@ -47,6 +47,20 @@ TEST(BoucleVirtuelle, MinuteurRepeteQuiSArreteLuiMeme)
     EXPECT_EQ(boucle.enAttente(), 0u);
 }
 
+TEST(BoucleVirtuelle, MinuteurEnMarcheLibereAvecLaBoucle)
+{
+    auto capture = std::make_shared<int>(0);
+    std::weak_ptr<int> temoin = capture;
+    {
+        BoucleVirtuelle boucle;
+        boucle.repeter(1.0, [capture] { return ++*capture > 0; });
+        capture.reset();
+        boucle.avancer(3.5);
+        EXPECT_EQ(*temoin.lock(), 3);
+    }
+    EXPECT_TRUE(temoin.expired()) << "un minuteur qui se tient lui-même ne meurt jamais";
+}
+
 TEST(BoucleVirtuelle, TournerPendantEtSurPrincipal)
 {
     BoucleVirtuelle boucle;
