@@ -81,6 +81,7 @@ class Completion(unittest.TestCase):
             (["e"], ["empreinte", "enroler", "essai", "etat"]),
             (["code"], ["code", "code-refuse"]),
             (["essai", ""], ["--code", "--duree", "--prenom"]),
+            (["essai", "--code", ""], ["--code", "--duree", "--prenom"]),
             (["prouver", "--prenom", "Léa", ""], ["--duree", "--prenom"]),
             (["prouver", "--prenom", ""], []),
             (["rideau", "--d"], ["--duree"]),
