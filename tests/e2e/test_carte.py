@@ -9,14 +9,10 @@ import unittest
 
 from fprintd_factice import BusSysteme
 from vrai_fprintd import VraiFprintd
+from compte_essai import MOT_DE_PASSE, UTILISATEUR, compte_essai
 from ecran import (PAVOIX, Carte, attendre, capture, empilement, fenetre, focus, forme, geometrie, pixel,
                    taper, touches)
 
-PAM_WRAPPER = "/usr/lib/x86_64-linux-gnu/libpam_wrapper.so"
-PAM_MATRIX = "/usr/lib/x86_64-linux-gnu/pam_wrapper/pam_matrix.so"
-PAM_DENY = "/usr/lib/x86_64-linux-gnu/security/pam_deny.so"
-UTILISATEUR = __import__("pwd").getpwuid(os.geteuid()).pw_name
-MOT_DE_PASSE = "Juste-7319"
 FAUX = "Faux-4482"
 FONDU = 0.28
 
@@ -49,17 +45,7 @@ class CarteEcran(unittest.TestCase):
     def setUp(self):
         self.dossier = tempfile.mkdtemp(prefix="pavoix-e2e-pam-")
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", "--", self.dossier], check=False))
-        passdb = os.path.join(self.dossier, "passdb")
-        with open(passdb, "w", encoding="utf-8") as f:
-            f.write(f"{UTILISATEUR}:{MOT_DE_PASSE}:pavoix\n")
-        services = os.path.join(self.dossier, "services")
-        os.mkdir(services)
-        with open(os.path.join(services, "pavoix"), "w", encoding="utf-8") as f:
-            f.write(f"auth required {PAM_MATRIX} passdb={passdb}\naccount required {PAM_MATRIX} passdb={passdb}\n")
-        with open(os.path.join(services, "other"), "w", encoding="utf-8") as f:
-            f.write(f"auth required {PAM_DENY}\naccount required {PAM_DENY}\n")
-        self.pam = {"LD_PRELOAD": PAM_WRAPPER, "PAM_WRAPPER": "1", "PAM_WRAPPER_SERVICE_DIR": services,
-                    "UID_WRAPPER_DISABLE_DEEPBIND": "1"}
+        self.pam = compte_essai(self.dossier)
         self.addCleanup(self.arreter_relais)
 
     def arreter_relais(self):

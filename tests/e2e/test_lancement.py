@@ -13,16 +13,12 @@ import tempfile
 import time
 import unittest
 
+from compte_essai import MOT_DE_PASSE, UTILISATEUR, compte_essai
 from ecran import PAVOIX, Carte, attendre, capture, fenetre, focus, geometrie, taper, touches
 from fauxfilemaker import PYTHON, FauxFileMaker
 from fprintd_factice import BusSysteme
 from vrai_fprintd import VraiFprintd
 
-PAM_WRAPPER = "/usr/lib/x86_64-linux-gnu/libpam_wrapper.so"
-PAM_MATRIX = "/usr/lib/x86_64-linux-gnu/pam_wrapper/pam_matrix.so"
-PAM_DENY = "/usr/lib/x86_64-linux-gnu/security/pam_deny.so"
-UTILISATEUR = __import__("pwd").getpwuid(os.geteuid()).pw_name
-MOT_DE_PASSE = "Juste-7319"
 SERVICE = "fr.Norvane.Ormiane.Pavoix"
 ADRESSE = re.compile(r"^fmp://[^/]+/Ormiane$")
 TITRE_ALERTE = "FileMaker Pro est introuvable"
@@ -77,17 +73,7 @@ class Lancement(unittest.TestCase):
     def setUp(self):
         self.dossier = tempfile.mkdtemp(prefix="pavoix-e2e-lancement-")
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", "--", self.dossier], check=False))
-        passdb = os.path.join(self.dossier, "passdb")
-        with open(passdb, "w", encoding="utf-8") as f:
-            f.write(f"{UTILISATEUR}:{MOT_DE_PASSE}:pavoix\n")
-        services = os.path.join(self.dossier, "services")
-        os.mkdir(services)
-        with open(os.path.join(services, "pavoix"), "w", encoding="utf-8") as f:
-            f.write(f"auth required {PAM_MATRIX} passdb={passdb}\naccount required {PAM_MATRIX} passdb={passdb}\n")
-        with open(os.path.join(services, "other"), "w", encoding="utf-8") as f:
-            f.write(f"auth required {PAM_DENY}\naccount required {PAM_DENY}\n")
-        self.pam = {"LD_PRELOAD": PAM_WRAPPER, "PAM_WRAPPER": "1", "PAM_WRAPPER_SERVICE_DIR": services,
-                    "UID_WRAPPER_DISABLE_DEEPBIND": "1"}
+        self.pam = compte_essai(self.dossier)
         self.feu = os.path.join(self.dossier, "feu-vert")
         # Chaque cas part sans FileMaker en marche dans ce monde (le cas précédent a arrêté le sien).
         attendre(lambda: not filemaker_en_marche(), 120, pas=0.5, quoi="aucun FileMaker en marche")

@@ -1,6 +1,7 @@
 #include "Carte/FenetreCarte.h"
 
 #include "fakes/BoucleVirtuelle.h"
+#include "fakes/EcranFactice.h"
 #include "fakes/CaptureJournal.h"
 #include "fakes/FauxContextes.h"
 #include "fakes/FauxServices.h"
@@ -15,20 +16,6 @@ namespace {
 using Arguments = std::vector<std::string>;
 using Fin = std::pair<bool, std::string>;
 
-// Les fenêtres, vues du déroulement : ce qui est montré et les fondus, sur la boucle virtuelle.
-struct FauxEcran final : EcranCarte {
-    explicit FauxEcran(Boucle& b) : boucle(b) {}
-    void montrer(bool rideau) override { montres.push_back(rideau); }
-    void fondreVoile(std::function<void()> fini) override
-    {
-        ++fondus;
-        boucle.apres(0.28, std::move(fini));
-    }
-    Boucle& boucle;
-    std::vector<bool> montres;
-    int fondus = 0;
-};
-
 class BancFenetre : public ::testing::Test {
 protected:
     BoucleVirtuelle boucle;
@@ -37,7 +24,7 @@ protected:
     FausseSession session{boucle};
     FauxSons sons;
     FauxContextes contextes{boucle};
-    FauxEcran ecran{boucle};
+    EcranFactice ecran{boucle};
     CaptureJournal journal;
 
     std::optional<std::string> executable = "/opt/pavoix/bin/pavoix";

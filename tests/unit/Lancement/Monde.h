@@ -7,6 +7,7 @@
 #include "fakes/ApplicationFactice.h"
 #include "fakes/BoucleVirtuelle.h"
 #include "fakes/CaptureJournal.h"
+#include "fakes/EcranFactice.h"
 #include "fakes/FauxContextes.h"
 #include "fakes/FauxHasard.h"
 #include "fakes/FauxServices.h"
@@ -24,20 +25,6 @@ using Arguments = std::vector<std::string>;
 
 inline const std::string copieFM = "/usr/share/applications/filemaker-pro-21.desktop";
 inline const std::string executablePavoix = "/opt/pavoix/bin/pavoix";
-
-// Les fenêtres, vues du déroulement : ce qui est montré, et le fondu de 0,28 s.
-struct EcranFactice final : EcranCarte {
-    explicit EcranFactice(Boucle& b) : boucle(b) {}
-    void montrer(bool rideau) override { montres.push_back(rideau); }
-    void fondreVoile(std::function<void()> fini) override
-    {
-        ++fondus;
-        boucle.apres(0.28, std::move(fini));
-    }
-    Boucle& boucle;
-    std::vector<bool> montres;
-    int fondus = 0;
-};
 
 struct Monde {
     BoucleVirtuelle boucle;
