@@ -1,7 +1,7 @@
 // Le verbe apercu : l'exécutable n'ouvre le module de la carte (GTK, Cairo, Pango) que pour
 // lui ; les verbes qui répondent ne le chargent jamais.
 #include "main/Verbes.h"
-#include "Carte/Module.h"
+#include "main/ModuleCarte.h"
 #include "Socle/Emplacements.h"
 #include "Socle/Journal.h"
 #include "Socle/Options.h"
@@ -13,12 +13,8 @@ Reponse verbeApercu(const Options& options, Plateforme& plateforme)
     const auto prenom = options.option("--prenom");
     const std::string etat = options.option("--etat").value_or("attente");
 
-    void* module = ouvrirModule(nomModuleCarte);
-    auto apercu = reinterpret_cast<FonctionApercu>(symboleModule(module, "pavoix_carte_apercu"));
-    if (!apercu) {
-        if (module) noter(std::string("module ") + nomModuleCarte + " incomplet");
-        return {"ERREUR apercu", false};
-    }
+    const auto apercu = symboleCarte<FonctionApercu>("pavoix_carte_apercu");
+    if (!apercu) return {"ERREUR apercu", false};
     const bool ok = apercu(&plateforme, liste.front().c_str(), prenom ? prenom->c_str() : nullptr, etat.c_str()) != 0;
     return {ok ? "OK" : "ERREUR apercu", ok};
 }

@@ -2,7 +2,7 @@
 // rideau. Le module de la carte (GTK) n'est ouvert qu'ici ; l'issue de la carte revient à
 // l'unique repondre() du processus.
 #include "main/Verbes.h"
-#include "Carte/Module.h"
+#include "main/ModuleCarte.h"
 #include "Lancement/Signaux.h"
 #include "Plateforme/Plateforme.h"
 #include "Socle/Emplacements.h"
@@ -33,12 +33,8 @@ void finCarte(int succes, const char* message)
 
 Reponse montrerCarte(const Options& options, Plateforme& plateforme, Issue quelle)
 {
-    void* module = ouvrirModule(nomModuleCarte);
-    auto fenetre = reinterpret_cast<FonctionCarte>(symboleModule(module, "pavoix_carte_fenetre"));
-    if (!fenetre) {
-        if (module) noter(std::string("module ") + nomModuleCarte + " incomplet");
-        return {"", false};
-    }
+    const auto fenetre = symboleCarte<FonctionCarte>("pavoix_carte_fenetre");
+    if (!fenetre) return {"", false};
     issue = quelle;
     plateformeFin = &plateforme;
     const auto prenom = options.option("--prenom");

@@ -4,7 +4,7 @@
 // (touche Alt, alerte, carte) : l'ouverture simple d'un FileMaker déjà lancé ne le paie pas.
 #include "main/Verbes.h"
 #include "Carte/FenetreCarte.h"
-#include "Carte/Module.h"
+#include "main/ModuleCarte.h"
 #include "Lancement/Lancer.h"
 #include "Lancement/LancerCarte.h"
 #include "MiseAJour/MiseAJour.h"
@@ -28,21 +28,6 @@
 namespace {
 // Période de la récolte d'un outil lancé : un fils fini ne reste pas zombie.
 constexpr double periodeRecolte = 0.5;
-
-void* moduleCarte()
-{
-    static void* module = ouvrirModule(nomModuleCarte);
-    return module;
-}
-
-template <typename Fonction>
-Fonction symboleCarte(const char* nom)
-{
-    void* module = moduleCarte();
-    auto f = reinterpret_cast<Fonction>(symboleModule(module, nom));
-    if (module && !f) noter(std::string("module ") + nomModuleCarte + " incomplet");
-    return f;
-}
 
 // La vérification de mise à jour : son module (libcurl, OpenSSL : des dizaines de
 // millisecondes) se charge sur un fil de fond ; seul le départ de la vérification revient au
