@@ -6,6 +6,25 @@
 #include "Carte/gtk/ToucheAlt.h"
 #include "Socle/Emplacements.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+namespace {
+void (*perteEcran)() = nullptr;
+
+// À la place de celle de GDK, qui finit le processus sans rien dire à l'appelant.
+int ecranPerdu(Display*)
+{
+    static bool deja = false;
+    if (!deja && perteEcran) {
+        deja = true;
+        perteEcran();
+    }
+    _exit(1);
+}
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) int pavoix_carte_apercu(Plateforme* plateforme,
                                                                           const char* fichier, const char* prenom,
                                                                           const char* etat)
@@ -51,6 +70,19 @@ extern "C" __attribute__((visibility("default"))) int pavoix_carte_lancement(Pla
 extern "C" __attribute__((visibility("default"))) int pavoix_carte_alerte(const char* titre, const char* texte)
 {
     return alerteGtk(titre ? titre : "", texte ? texte : "") ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int pavoix_carte_perte_ecran(void (*perte)())
+{
+    if (!perte) return 0;
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return 0;
+    GdkDisplay* affichage = gdk_display_get_default();
+    if (!affichage || !GDK_IS_X11_DISPLAY(affichage)) return 0;
+    perteEcran = perte;
+    // GDK pose la sienne à l'ouverture de l'écran : celle-ci la remplace.
+    XSetIOErrorHandler(ecranPerdu);
+    return 1;
 }
 
 extern "C" __attribute__((visibility("default"))) int pavoix_carte_alt_tenue() { return toucheAltTenue() ? 1 : 0; }

@@ -42,6 +42,12 @@ int pavoix_carte_lancement(Plateforme* plateforme, ParametresFenetre* parametres
 using FonctionAlerte = int (*)(const char* titre, const char* texte);
 int pavoix_carte_alerte(const char* titre, const char* texte);
 
+// Le serveur X perdu : `perte` est appelée (hors de la boucle, sans retour à GTK) au lieu de la
+// fin muette de GDK, et doit terminer le processus. Ouvre l'écran de GTK au besoin. 1 quand
+// c'est inscrit, 0 sans écran X.
+using FonctionPerteEcran = int (*)(void (*perte)());
+int pavoix_carte_perte_ecran(void (*perte)());
+
 // La touche Alt tenue à cet instant (1), d'après le serveur X ; 0 sans serveur.
 using FonctionToucheAlt = int (*)();
 int pavoix_carte_alt_tenue();

@@ -186,6 +186,11 @@ void Connexion::demarrer()
     }
 }
 
+void Connexion::ramener()
+{
+    if (!apercu_) services_.application.activer();
+}
+
 // --- Lecture d'empreinte
 
 void Connexion::armer(int essai)

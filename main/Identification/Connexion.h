@@ -106,6 +106,8 @@ public:
     void demanderCode(std::optional<std::string> message = std::nullopt);
     void soumettreCode();
     void versPage();
+    // Ramène la carte au premier plan (un second lancement l'a demandé) ; rien en aperçu.
+    void ramener();
     bool attendCode() const { return etat().est(Etat::Cas::code); }
 
     // PAVOIX_DELAI lu comme un nombre décimal ; 0,6 s absent ou illisible.

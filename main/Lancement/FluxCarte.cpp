@@ -8,6 +8,8 @@
 #include "Socle/NomsAvis.h"
 #include "Trousseau/Trousseau.h"
 
+#include <algorithm>
+
 FluxCarte::FluxCarte(ServicesLancement services, DemandeLancement demande)
     : services_(std::move(services)), demande_(std::move(demande)),
       prelance_(demande_.filemaker && Reglages::prelancement(services_.preferences))
@@ -23,6 +25,10 @@ std::shared_ptr<FluxCarte> FluxCarte::entrer(ServicesLancement services, Demande
         prelancer(flux->services_.fileMaker, flux->prelance_, flux->demande_.filemaker);
         if (!flux->modeEssai() && flux->services_.verifierMiseAJour) flux->services_.verifierMiseAJour();
     };
+    // Inscrits avant tout démarrage caché : un arrêt ne laisse jamais FileMaker caché derrière lui.
+    if (flux->services_.surArret)
+        flux->services_.surArret([flux](const std::string& signal) { flux->arreter("signal " + signal); });
+    if (flux->services_.surPerteEcran) flux->services_.surPerteEcran([flux] { flux->perdreEcran(); });
     if (flux->services_.apresCarte) flux->services_.apresCarte(std::move(demarrer));
     else demarrer();
     if (flux->services_.ouvrirFenetre) flux->services_.ouvrirFenetre(flux->parametres());
@@ -181,6 +187,42 @@ bool FluxCarte::ticQuitte(int& tics)
     return false;
 }
 
+// --- Arrêts venus de dehors
+
+// Identifié : le succès rapporté (ticket écrit, solution ouverte) ou un code remis ; la
+// solution s'ouvre dans FileMaker, qu'un arrêt ne doit pas emporter.
+bool FluxCarte::identifie() const
+{
+    const auto m = modele();
+    return etat_.apresSucces || (m && m->etat().est(Etat::Cas::ouverture));
+}
+
+void FluxCarte::arreter(const std::string& cause)
+{
+    if (etat_.carteFermee) return;
+    const auto m = modele();
+    if (!m) {
+        noter("annulé : " + cause);
+        fin(false);
+    } else if (identifie()) {
+        fermerCarte(cause);
+    } else {
+        m->annuler(cause);  // sans effet quand le modèle a déjà fini : son fondu s'achève
+    }
+}
+
+void FluxCarte::perdreEcran()
+{
+    const std::string cause = "écran perdu";
+    if (etat_.carteFermee || identifie()) {
+        if (!etat_.carteFermee) noter("carte du lanceur refermée : " + cause);
+        if (services_.terminer) services_.terminer(0);
+        return;
+    }
+    noter("annulé : " + cause);
+    fin(false);
+}
+
 // --- Les quatre étapes de la fenêtre
 
 void FluxCarte::preparer(std::shared_ptr<Connexion> modele, Fin terminer)
@@ -207,20 +249,11 @@ void FluxCarte::observer()
 {
     auto soi = shared_from_this();
     CentreAvis& avis = services_.avis;
-    avis.observer(NomsAvis::avisFermer, [soi] {
-        if (soi->enOuverture()) soi->fermerCarte("signal d'Ormiane");
-    });
-    avis.observer(NomsAvis::avisTicket, [soi] {
-        if (!soi->enOuverture()) return;
-        soi->etat_.ticketPris = true;
-        noter("ticket pris par Ormiane");
-        soi->majEtape();
-        const int n = soi->etat_.generation;
-        soi->services_.boucle.apres(apresTicket, [soi, n] {
-            if (soi->etat_.generation == n && soi->enOuverture())
-                soi->fermerCarte("une minute après le ticket, sans signal");
+    for (const char* nom : {NomsAvis::avisFermer, NomsAvis::avisTicket, NomsAvis::avisInconnu}) {
+        avis.observer(nom, [soi, nom] {
+            if (!soi->garder(nom)) soi->traiter(nom);
         });
-    });
+    }
     avis.observer(NomsAvis::avisCodeRefuse, [soi] {
         if (!soi->enOuverture() || !soi->etat_.modeCode) return;
         noter("code refusé par Ormiane");
@@ -234,17 +267,59 @@ void FluxCarte::observer()
         if (const auto m = soi->modele(); m && prenom && !prenom->empty()) m->prenom = prenom;
         soi->majEtape();
     });
-    avis.observer(NomsAvis::avisInconnu, [soi] {
-        if (!soi->enOuverture()) return;
-        if (soi->etat_.modePage) {
-            soi->fermerCarte("page de connexion affichée");
-        } else if (soi->etat_.modeCode) {
-            soi->fermerCarte("code périmé avant d'être lu");
-        } else {
-            noter("Mac inconnu d'Ormiane : la carte demande un code");
-            soi->redemanderCode(std::nullopt);
-        }
+    avis.observer(avisPremierPlan, [soi] {
+        const auto m = soi->modele();
+        if (!m || soi->etat_.carteFermee) return;
+        noter("second lancement : carte ramenée au premier plan");
+        m->ramener();
     });
+}
+
+// Une solution rapide prend le ticket ou poste `fermer` pendant les 1,25 s du succès : l'avis
+// attend l'entrée en ouverture au lieu d'être perdu (une fois par nom, dans l'ordre reçu).
+bool FluxCarte::garder(const char* nom)
+{
+    if (!etat_.apresSucces || etat_.carteFermee) return false;
+    auto& gardes = etat_.avisGardes;
+    if (std::find(gardes.begin(), gardes.end(), nom) == gardes.end()) gardes.emplace_back(nom);
+    return true;
+}
+
+void FluxCarte::traiter(const std::string& nom)
+{
+    if (nom == NomsAvis::avisFermer) surFermer();
+    else if (nom == NomsAvis::avisTicket) surTicket();
+    else if (nom == NomsAvis::avisInconnu) surInconnu();
+}
+
+void FluxCarte::surFermer()
+{
+    if (enOuverture()) fermerCarte("signal d'Ormiane");
+}
+
+void FluxCarte::surTicket()
+{
+    if (!enOuverture()) return;
+    etat_.ticketPris = true;
+    noter("ticket pris par Ormiane");
+    majEtape();
+    const int n = etat_.generation;
+    services_.boucle.apres(apresTicket, [soi = shared_from_this(), n] {
+        if (soi->etat_.generation == n && soi->enOuverture()) soi->fermerCarte("une minute après le ticket, sans signal");
+    });
+}
+
+void FluxCarte::surInconnu()
+{
+    if (!enOuverture()) return;
+    if (etat_.modePage) {
+        fermerCarte("page de connexion affichée");
+    } else if (etat_.modeCode) {
+        fermerCarte("code périmé avant d'être lu");
+    } else {
+        noter("Mac inconnu d'Ormiane : la carte demande un code");
+        redemanderCode(std::nullopt);
+    }
 }
 
 bool FluxCarte::ticEtape()
@@ -261,13 +336,21 @@ bool FluxCarte::ticEtape()
 
 void FluxCarte::auSucces()
 {
+    etat_.apresSucces = true;
     poserTicket("ok");
     ouvrirSolution();
     noter(prelance_ ? "identifié : fichier ouvert dans FileMaker, déjà démarré"
                     : "identifié : FileMaker lancé sous le voile");
 }
 
-void FluxCarte::lancement() { nouvelleTentative(false, false); }
+void FluxCarte::lancement()
+{
+    etat_.apresSucces = false;
+    nouvelleTentative(false, false);
+    const auto gardes = std::move(etat_.avisGardes);
+    etat_.avisGardes.clear();
+    for (const auto& nom : gardes) traiter(nom);
+}
 
 void FluxCarte::fin(bool succes)
 {

@@ -52,6 +52,8 @@ public:
         std::optional<double> pretDepuis;  // FileMaker vu prêt pour la première fois (boucle)
         bool redemarrage = false;          // FileMaker quitté puis relancé
         std::optional<std::string> codeEnAttente;
+        bool apresSucces = false;              // succès rapporté, la carte pas encore en ouverture
+        std::vector<std::string> avisGardes;   // reçus entre le succès et l'ouverture, dans l'ordre
     };
 
     FluxCarte(ServicesLancement services, DemandeLancement demande);
@@ -73,6 +75,11 @@ public:
     void remettreCode(const std::string& code);
     void lancerOutil(const std::vector<std::string>& arguments);
     void redemanderCode(std::optional<std::string> message);
+    // Un arrêt demandé de dehors (cause : "signal SIGTERM"…) : annulation pendant
+    // l'identification, carte refermée après le succès.
+    void arreter(const std::string& cause);
+    // L'écran perdu : la même issue, sur-le-champ, sans fondu ni fenêtre.
+    void perdreEcran();
 
     // --- Les quatre étapes de la fenêtre.
     void preparer(std::shared_ptr<Connexion> modele, Fin terminer);
@@ -84,6 +91,12 @@ private:
     std::shared_ptr<Connexion> modele() const { return modele_.lock(); }
     void poserTicket(const std::string& charge);
     void observer();
+    bool garder(const char* nom);
+    void traiter(const std::string& nom);
+    void surFermer();
+    void surTicket();
+    void surInconnu();
+    bool identifie() const;
     bool ticEtape();
     void attendreQuitte();
     bool ticQuitte(int& tics);

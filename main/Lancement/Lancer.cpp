@@ -7,6 +7,12 @@
 
 void lancer(ServicesLancer& services)
 {
+    if (services.place && !services.place->prendre()) {
+        if (services.ramenerAutre) services.ramenerAutre();
+        noter("lancement déjà en cours : carte ramenée au premier plan");
+        services.terminer(0);
+        return;
+    }
     ApplicationExterne& fm = services.fileMaker;
     const auto copie = choisirFileMaker(fm);
     if (!copie) {

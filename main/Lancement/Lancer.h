@@ -1,5 +1,10 @@
 // Lancer : le lancement (verbe « lancer », ou aucun verbe). Décide de ce qu'il trouve à
 // l'instant, sans état ni option :
+// 0. un autre lancement de la session en cours (sa place tenue) : il ramène sa carte au premier
+//    plan (avisPremierPlan), journal "lancement déjà en cours : carte ramenée au premier plan",
+//    statut 0, sans rien ouvrir ni quitter. La place prise ici est tenue jusqu'à la fin du
+//    processus, avant tout le reste (un FileMaker caché d'un autre lancement n'est pas
+//    « déjà lancé ») ;
 // 1. aucune copie de FileMaker : l'alerte « FileMaker Pro est introuvable », puis statut 1 ;
 // 2. FileMaker déjà en marche (même en train de démarrer) : ouverture simple, statut 0 ;
 // 3. la touche Alt tenue : ticket "refus", ouverture, statut 0 ;
@@ -12,6 +17,7 @@
 #pragma once
 
 #include "Lancement/LancerCarte.h"
+#include "Plateforme/PlaceLancement.h"
 #include "Trousseau/Trousseau.h"
 
 #include <functional>
@@ -33,6 +39,10 @@ struct ServicesLancer {
     // son résultat ; le trousseau n'est à nouveau libre qu'après cette attente. Absente : la
     // lecture se fait sur place, au moment voulu. Le lanceur la borne comme une séance de verbe.
     std::function<std::function<Trousseau::Lecture()>()> lireJetonEnFond;
+    // La place du lancement de la session ; nullptr : aucune exclusion.
+    PlaceLancement* place;
+    // Poste avisPremierPlan et laisse à l'avis le temps de partir.
+    std::function<void()> ramenerAutre;
 };
 
 inline constexpr const char* titreSansFileMaker = "FileMaker Pro est introuvable";

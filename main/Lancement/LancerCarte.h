@@ -13,6 +13,14 @@
 // tests). Aucun délai n'est annulé : le numéro de tentative (generation) empêche une garde
 // d'une tentative ancienne d'agir sur une nouvelle.
 //
+// Un avis gardé : ticket pris, `fermer` ou `inconnu` arrivés après le succès, avant que la
+// carte soit en ouverture (la solution a été rapide), sont traités à l'entrée en ouverture.
+//
+// Arrêts venus de dehors (services.surArret : SIGTERM, SIGINT, SIGHUP) : pendant
+// l'identification, une annulation (journal "annulé : signal …", FileMaker prélancé prié de
+// quitter, statut 1) ; après le succès, la carte refermée (statut 0). L'écran perdu
+// (services.surPerteEcran) finit de même, sur-le-champ, sans fondu.
+//
 // L'état de l'ouverture et ses étapes : Lancement/FluxCarte.h.
 #pragma once
 
@@ -29,6 +37,10 @@ class Boucle;
 class CentreAvis;
 class Preferences;
 class Trousseau;
+
+// Un second lancement demande à celui en cours de ramener sa carte au premier plan. Interne au
+// lanceur : la solution ne le poste ni ne l'observe.
+inline constexpr const char* avisPremierPlan = "fr.Norvane.Ormiane.Pavoix.premier-plan";
 
 struct DemandeLancement {
     std::optional<std::string> filemaker;  // la copie choisie ; absente : essai
@@ -59,6 +71,12 @@ struct ServicesLancement {
     // caché de FileMaker et la vérification de mise à jour partent alors, sans retarder la
     // carte. Absent : f tout de suite.
     std::function<void(std::function<void()> f)> apresCarte;
+    // Inscrit f, appelée sur le fil principal à chaque demande d'arrêt venue de dehors (le nom
+    // du signal) ; le processus n'en meurt plus : f le finit. Absent : les signaux tuent.
+    std::function<void(std::function<void(const std::string& signal)> f)> surArret;
+    // Inscrit f, appelée hors de la boucle quand le serveur d'affichage est perdu : f termine
+    // le processus sur-le-champ, sans toucher aux fenêtres.
+    std::function<void(std::function<void()> f)> surPerteEcran;
 };
 
 void lancerCarte(ServicesLancement services, DemandeLancement demande);

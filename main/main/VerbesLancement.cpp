@@ -7,10 +7,13 @@
 #include "main/ModuleCarte.h"
 #include "Lancement/Lancer.h"
 #include "Lancement/LancerCarte.h"
+#include "Lancement/Signaux.h"
 #include "MiseAJour/MiseAJour.h"
 #include "Plateforme/Boucle.h"
 #include "Plateforme/Plateforme.h"
 #include "Plateforme/linux/CadreMiseAJourModule.h"
+#include "Plateforme/linux/PlaceFichier.h"
+#include "Plateforme/linux/SignauxArret.h"
 #include "Socle/Emplacements.h"
 #include "Socle/Enfant.h"
 #include "Socle/Journal.h"
@@ -63,6 +66,14 @@ void apresCarte()
     for (auto& f : attente) f();
 }
 
+// La fin du flux quand le serveur X est perdu : le module l'appelle par un pointeur de fonction C.
+std::function<void()> surEcranPerdu;
+
+void ecranPerdu()
+{
+    if (surEcranPerdu) surEcranPerdu();
+}
+
 // Le jeton lu sur un fil de fond, sous sa séance, pendant que le fil principal prépare la
 // carte (module, écran, touche Alt). Un fil qui ne peut partir : la lecture sur place.
 std::function<Trousseau::Lecture()> lireJetonEnFond(Trousseau& trousseau)
@@ -110,6 +121,11 @@ ServicesLancement servicesLancement(const Options& options, Plateforme& platefor
         },
         [](int statut) { terminer(statut); },
         [](std::function<void()> f) { apresPremiereImage.push_back(std::move(f)); },
+        [](std::function<void(const std::string&)> f) { surSignauxArret(std::move(f)); },
+        [](std::function<void()> f) {
+            surEcranPerdu = std::move(f);
+            if (auto perte = symboleCarte<FonctionPerteEcran>("pavoix_carte_perte_ecran")) (void)perte(ecranPerdu);
+        },
     };
 }
 
@@ -123,6 +139,8 @@ Trousseau& trousseauDuProcessus(Plateforme& plateforme)
 Reponse verbeLancer(const Options& options, Plateforme& plateforme)
 {
     Trousseau& trousseau = trousseauDuProcessus(plateforme);
+    // Tenue jusqu'à la fin du processus (le noyau la rend à sa mort).
+    static PlaceFichier place;
     ServicesLancer services{
         plateforme.fileMaker(),
         trousseau,
@@ -138,6 +156,11 @@ Reponse verbeLancer(const Options& options, Plateforme& plateforme)
         [&](DemandeLancement demande) { lancerCarte(servicesLancement(options, plateforme, trousseau), demande); },
         [](int statut) { terminer(statut); },
         [&trousseau] { return lireJetonEnFond(trousseau); },
+        &place,
+        [&plateforme] {
+            Signaux::Contexte contexte{plateforme.avis(), plateforme.boucle()};
+            Signaux::prevenir(contexte, avisPremierPlan);
+        },
     };
     // Le module de la carte se charge pendant que le trousseau répond : sa lecture part
     // avant la touche Alt, qui ouvre le module et l'écran.

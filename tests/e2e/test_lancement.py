@@ -8,6 +8,7 @@ montre la carte en rideau) : une vraie solution met des secondes à s'ouvrir.
 import os
 import re
 import shlex
+import signal
 import subprocess
 import tempfile
 import time
@@ -34,6 +35,12 @@ PILOTE = os.path.join(os.environ.get("PAVOIX_BUILD", "build"), "fixtures", "pilo
 def filemaker_en_marche():
     """Les copies de FileMaker que le lanceur voit en marche (pilote-filemaker lancees)."""
     p = subprocess.run([PILOTE, "lancees"], capture_output=True, text=True, timeout=60)
+    return p.stdout.split()
+
+
+def fenetres(nom):
+    """Les fenêtres visibles titrées `nom`."""
+    p = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{nom}$"], capture_output=True, text=True)
     return p.stdout.split()
 
 
@@ -229,6 +236,105 @@ class Lancement(unittest.TestCase):
         # Annulée, la carte demande au FileMaker prélancé de quitter.
         attendre(lambda: f"fin {fm.pids('pret')[-1]}" in fm.evenements(), 60, quoi="FileMaker prié de quitter")
         self.assertNotIn("482913", c.journal())
+
+    def test_deux_lancements_une_carte(self):
+        # Un double clic : deux lancements au même instant, une seule carte, un seul FileMaker
+        # démarré caché ; le perdant ramène la carte devant et finit aussitôt, statut 0.
+        self.enroler()
+        fm = self.filemaker()
+        cartes = [self.carte(env=self.pam), self.carte(env=self.pam)]
+        perdant = attendre(lambda: next((c for c in cartes if c.processus.poll() is not None), None), 60,
+                           quoi="un lancement fini")
+        gagnant = cartes[1 - cartes.index(perdant)]
+        statut, sortie, _ = perdant.finir(10)
+        self.assertEqual((statut, sortie), (0, ""), perdant.journal())
+        self.assertEqual(perdant.messages(), ["lancement déjà en cours : carte ramenée au premier plan"])
+        self.carte_au_clavier(gagnant)
+        gagnant.attendre_journal("FileMaker démarré caché")
+        self.assertEqual(len(fenetres("Pavoix carte")), 1)
+        # Un troisième, la carte déjà montrée : la demande de premier plan l'atteint.
+        troisieme = self.carte(env=self.pam)
+        self.assertEqual(troisieme.finir(60)[:2], (0, ""), troisieme.journal())
+        gagnant.attendre_journal("second lancement : carte ramenée au premier plan")
+        self.assertEqual(len(fenetres("Pavoix carte")), 1)
+        self.assertEqual(len(fm.pids("demarrage")), 1, "un seul FileMaker démarré caché")
+        self.assertEqual(fm.adresses(), [], "rien d'ouvert")
+        self.assertEqual(gagnant.processus.poll(), None)
+        touches("Escape")
+        self.assertEqual(gagnant.finir(60)[:2], (1, ""), gagnant.journal())
+        # La place est rendue : le lancement suivant montre sa carte.
+        attendre(lambda: not filemaker_en_marche(), 60, quoi="FileMaker quitté")
+        suivant = self.carte(env=self.pam)
+        self.carte_au_clavier(suivant)
+        touches("Escape")
+        self.assertEqual(suivant.finir(60)[:2], (1, ""), suivant.journal())
+
+    def test_solution_rapide(self):
+        # La solution prend le ticket et ferme dès qu'elle est ouverte, avant que la carte soit
+        # en rideau : la carte se referme sur son signal, pas 25 s plus tard.
+        jeton = self.enroler()
+        fm = self.filemaker([PAVOIX, "prouver"], [PAVOIX, "fermer"], feu=False)
+        c = self.carte(env=self.pam)
+        self.carte_au_clavier(c)
+        c.attendre_journal("FileMaker démarré caché")
+        taper(MOT_DE_PASSE)
+        touches("Return")
+        reponses = attendre(lambda: len(fm.reponses()) == 2 and fm.reponses(), 120, pas=0.02,
+                            quoi="la solution jouée")
+        ferme = time.monotonic()
+        self.assertEqual(reponses[0]["sortie"], f"OK {jeton}\n")
+        self.assertEqual(reponses[1]["sortie"], "OK\n")
+        statut, sortie, _ = c.finir(60)
+        # Une seconde sur une machine calme ; la borne large reste loin de la garde des 25 s.
+        self.assertLess(time.monotonic() - ferme, 15)
+        self.assertEqual((statut, sortie), (0, ""), c.journal())
+        messages = c.messages()
+        self.assertIn("ticket pris par Ormiane", messages)
+        fermetures = [m for m in messages if m.startswith("carte du lanceur refermée")]
+        self.assertEqual(fermetures, ["carte du lanceur refermée : signal d'Ormiane"], c.journal())
+
+    def test_sigterm_comme_une_annulation(self):
+        # Tué par SIGTERM pendant l'identification : le FileMaker prélancé est prié de quitter,
+        # puis le statut d'une annulation ; le lancement suivant montre de nouveau sa carte.
+        self.enroler()
+        fm = self.filemaker()
+        c = self.carte(env=self.pam)
+        self.carte_au_clavier(c)
+        attendre(lambda: fm.pids("pret"), 60, quoi="FileMaker prélancé prêt")
+        pid = fm.pids("pret")[0]
+        c.processus.send_signal(signal.SIGTERM)
+        statut, sortie, _ = c.finir(60)
+        self.assertEqual((statut, sortie), (1, ""), c.journal())
+        self.assertIn("annulé : signal SIGTERM", c.messages())
+        attendre(lambda: f"fin {pid}" in fm.evenements(), 60, quoi="FileMaker prié de quitter")
+        attendre(lambda: not filemaker_en_marche(), 60, quoi="aucun FileMaker en marche")
+        suivant = self.carte(env=self.pam)
+        suivant.attendre_journal("fenêtre ouverte, Touch ID indisponible")
+        self.assertNotIn("FileMaker déjà lancé : ouverture simple", suivant.messages())
+
+    def test_ecran_perdu_comme_une_annulation(self):
+        # Le serveur X de la carte s'arrête : même issue qu'une annulation. Un écran à part,
+        # arrêté par son numéro, pour que les autres cas gardent celui du monde.
+        self.enroler()
+        fm = self.filemaker()
+        lecture, ecriture = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1024x768x24", "-nolisten",
+                                 "tcp", "-noreset"], pass_fds=(ecriture,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        os.close(ecriture)
+        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
+        with os.fdopen(lecture) as f:
+            ecran = ":" + f.readline().strip()
+        c = self.carte(env={**self.pam, "DISPLAY": ecran})
+        c.attendre_journal("FileMaker démarré caché")
+        attendre(lambda: len(fm.pids("pret")) == 1, 60, quoi="FileMaker prélancé prêt")
+        pid = fm.pids("pret")[0]
+        xvfb.terminate()
+        xvfb.wait(60)
+        statut, sortie, _ = c.finir(60)
+        self.assertEqual((statut, sortie), (1, ""), c.journal())
+        self.assertIn("annulé : écran perdu", c.messages())
+        attendre(lambda: f"fin {pid}" in fm.evenements(), 60, quoi="FileMaker prié de quitter")
 
     def test_filemaker_deja_lance(self):
         fm = self.filemaker()

@@ -8,13 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-void PrintTo(const Etat& etat, std::ostream* sortie)
-{
-    *sortie << nomCas(etat.cas);
-    if (etat.message) *sortie << "(\"" << *etat.message << "\")";
-}
 
 namespace {
 

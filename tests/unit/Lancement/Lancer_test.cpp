@@ -105,6 +105,8 @@ TEST(Lancer, DecisionsDuLancement)
                                     if (!fm.ouvertures.empty()) evenements.push_back("ouverture");
                                     evenements.push_back("statut " + std::to_string(statut));
                                 },
+                                nullptr,
+                                nullptr,
                                 nullptr};
         lancer(services);
 
@@ -194,7 +196,9 @@ TEST(Lancer, JetonLuPendantQueLaCarteSePrepare)
                                         evenements.push_back("attente");
                                         return c.lu;
                                     });
-                                }};
+                                },
+                                nullptr,
+                                nullptr};
         lancer(services);
         EXPECT_EQ(evenements, c.evenements);
         ASSERT_EQ(demande.has_value(), c.parCode.has_value());
@@ -203,6 +207,65 @@ TEST(Lancer, JetonLuPendantQueLaCarteSePrepare)
         }
         const auto ops = magasin.operations();
         EXPECT_EQ(std::count(ops.begin(), ops.end(), "copier"), 0) << "le jeton n'est lu que par la lecture en fond";
+    }
+}
+}  // namespace
+
+namespace {
+// PlaceFactice : la place de la session, libre ou tenue par un autre lancement.
+struct PlaceFactice final : PlaceLancement {
+    bool libre = true;
+    int prises = 0;
+    bool prendre() override
+    {
+        ++prises;
+        return libre;
+    }
+};
+
+// Un autre lancement en cours : sa carte ramenée devant, statut 0, rien d'autre (pas même
+// l'ouverture simple du FileMaker caché qu'il a démarré). Libre : le lancement suit son cours.
+TEST(Lancer, UnSeulLancementParSession)
+{
+    for (const bool libre : {false, true}) {
+        SCOPED_TRACE(libre ? "place libre" : "place tenue");
+        Poste poste;
+        auto& [fm, magasin, hasard, trousseau, preferences, journal] = poste;
+        fm.installees = {{recente, "21.1"}};
+        fm.enMarche = {{7, false}};
+        magasin.ranger("jeton-appareil", jetonValable);
+        PlaceFactice place;
+        place.libre = libre;
+        Lignes evenements;
+        ServicesLancer services{fm,
+                                trousseau,
+                                preferences,
+                                [&] {
+                                    evenements.push_back("alt");
+                                    return false;
+                                },
+                                [&](const std::string&, const std::string&) { evenements.push_back("alerte"); },
+                                [&](DemandeLancement) { evenements.push_back("carte"); },
+                                [&](int statut) {
+                                    if (!fm.ouvertures.empty()) evenements.push_back("ouverture");
+                                    evenements.push_back("statut " + std::to_string(statut));
+                                },
+                                nullptr,
+                                &place,
+                                [&] { evenements.push_back("ramener"); }};
+        lancer(services);
+        EXPECT_EQ(place.prises, 1);
+        if (libre) {
+            EXPECT_EQ(evenements, (Lignes{"ouverture", "statut 0"}));
+            EXPECT_EQ(journal.messages(), Lignes{"FileMaker déjà lancé : ouverture simple"});
+        } else {
+            EXPECT_EQ(evenements, (Lignes{"ramener", "statut 0"}));
+            EXPECT_EQ(journal.messages(), Lignes{"lancement déjà en cours : carte ramenée au premier plan"});
+            EXPECT_TRUE(fm.ouvertures.empty());
+            EXPECT_TRUE(magasin.operations().empty()) << "ni jeton lu ni ticket";
+        }
+        EXPECT_TRUE(fm.quittees.empty());
+        EXPECT_TRUE(fm.demarragesCaches.empty());
     }
 }
 }  // namespace

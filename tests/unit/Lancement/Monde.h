@@ -18,8 +18,15 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+inline void PrintTo(const Etat& etat, std::ostream* sortie)
+{
+    *sortie << nomCas(etat.cas);
+    if (etat.message) *sortie << "(\"" << *etat.message << "\")";
+}
 
 using Arguments = std::vector<std::string>;
 
@@ -83,8 +90,13 @@ struct Monde {
                 apresImage ? std::function<void(std::function<void()>)>([this](std::function<void()> f) {
                     enAttenteImage.push_back(std::move(f));
                 })
-                           : nullptr};
+                           : nullptr,
+                [this](std::function<void(const std::string&)> f) { arret = std::move(f); },
+                [this](std::function<void()> f) { perteEcran = std::move(f); }};
     }
+    // Ce que le flux a inscrit pour les signaux d'arrêt et la perte de l'écran.
+    std::function<void(const std::string&)> arret;
+    std::function<void()> perteEcran;
     // Avec apresImage, ce que le flux remet à la première image attend premiereImage().
     bool apresImage = false;
     std::vector<std::function<void()>> enAttenteImage;
