@@ -80,7 +80,7 @@ TEST(FluxCarte, AvisDuSuccesGardesJusquALOuverture)
             EXPECT_EQ(m.statuts, std::vector<int>{});
             m.jusqua(*c.fermeture + fondu + eps);
             EXPECT_EQ(m.fermetures().size(), 1u);
-            EXPECT_EQ(m.statuts, std::vector<int>{0});
+            ASSERT_EQ(m.statuts, std::vector<int>{0});
             EXPECT_NEAR(m.heuresStatut[0], *c.fermeture + fondu, eps);
         } else {
             m.jusqua(30);
@@ -235,13 +235,16 @@ TEST(FluxCarte, PasDeLEssaiDUneTentativeAncienne)
 {
     struct Cas {
         const char* nom;
-        std::optional<double> second;  // le second code ("000000"), après le code redemandé
+        double redemande;              // le code redemandé (la carte revenue au code)
+        std::optional<double> second;  // le second code ("000000")
         std::vector<std::pair<Arguments, double>> outils;
     };
     const Cas cas[] = {
-        {"carte revenue au code", std::nullopt, {}},
-        {"second code tôt", 1.7, {{{"code"}, 3.3}, {{"code-refuse"}, 4.9}}},
-        {"second code après l'enrôlement simulé", 5.2, {{{"code"}, 2.6}, {{"code"}, 6.8}, {{"code-refuse"}, 8.4}}},
+        {"revenue au code avant le premier pas", 1.5, std::nullopt, {}},
+        {"revenue au code avant le second pas", 3.0, std::nullopt, {{{"code"}, 2.6}}},
+        {"second code avant le premier pas", 1.5, 1.7, {{{"code"}, 3.3}, {{"code-refuse"}, 4.9}}},
+        {"second code avant le second pas", 3.0, 3.2, {{{"code"}, 2.6}, {{"code"}, 4.8}, {{"code-refuse"}, 6.4}}},
+        {"second code avant la fin", 5.0, 5.2, {{{"code"}, 2.6}, {{"code"}, 6.8}, {{"code-refuse"}, 8.4}}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -249,8 +252,7 @@ TEST(FluxCarte, PasDeLEssaiDUneTentativeAncienne)
         m.entrer(Monde::essai());
         m.jusqua(1);
         m.taperCode("123456");  // enrôlé à 4,2 s et refermée à 7,2 s s'il restait seul
-        const double redemande = c.second ? *c.second - 0.2 : 1.5;
-        m.jusqua(redemande);
+        m.jusqua(c.redemande);
         m.modele().demanderCode();
         if (c.second) {
             m.jusqua(*c.second);
@@ -283,7 +285,7 @@ TEST(FluxCarte, EssaiDeCinqSecondes)
     EXPECT_TRUE(m.note("fin de l'essai automatique"));
     EXPECT_TRUE(m.statuts.empty());
     m.jusqua(5 + fondu + eps);
-    EXPECT_EQ(m.statuts, std::vector<int>{1});
+    ASSERT_EQ(m.statuts, std::vector<int>{1});
     EXPECT_NEAR(m.heuresStatut[0], 5 + fondu, eps);
 }
 
