@@ -1,6 +1,11 @@
 // FluxCarte : l'état d'une ouverture identifiée et ses étapes, partagés par les quatre étapes
 // remises à la fenêtre de la carte, les cinq observateurs des avis et les minuteurs.
 //
+// Les observateurs n'agissent que la carte en ouverture (enOuverture), sauf ticket pris,
+// `fermer` et `inconnu` arrivés entre le succès et l'ouverture : gardés (avisGardes), ils sont
+// traités dans l'ordre reçu à l'entrée en ouverture (lancement). Un sixième observateur ramène
+// la carte au premier plan à la demande d'un second lancement, jusqu'à sa fermeture.
+//
 // entrer(services, demande) est tout lancerCarte : il crée le flux, prélance FileMaker,
 // démarre la vérification de mise à jour (hors essai), puis appelle services.ouvrirFenetre ;
 // il rend le flux quand ouvrirFenetre revient (les tests seulement).
