@@ -20,6 +20,9 @@ namespace {
 struct Inertes final : CentreAvis, Application, Session, Sons {
     void poster(const std::string&) override {}
     void observer(const std::string&, std::function<void()>) override {}
+    void retenir(const std::string&) override {}
+    void borner(double) override {}
+    void liberer() override {}
     bool active() const override { return false; }
     void activer() override {}
     void surDevenueActive(std::function<void()>) override {}

@@ -27,6 +27,8 @@ FenetreCarte::FenetreCarte(ServicesFenetre services, ServicesConnexion modele, P
 
 void FenetreCarte::montrer()
 {
+    // Le rideau écoute avant de se dire prêt (le verbe l'a d'ordinaire fait dès son départ).
+    if (parametres_.rideau) services_.avis.retenir(NomsAvis::avisFermer);
     services_.ecran.montrer(parametres_.rideau);
     if (parametres_.rideau) {
         CentreAvis& avis = services_.avis;
@@ -55,7 +57,8 @@ void FenetreCarte::apresIdentification(bool succes, const std::string& message)
         return;
     }
     if (succes && parametres_.relais && !parametres_.rideau) {
-        lancerRelais(message);
+        if (!parametres_.avantRelais || parametres_.avantRelais()) lancerRelais(message);
+        else terminer(true, message);
         return;
     }
     terminer(succes, message);
@@ -69,6 +72,7 @@ void FenetreCarte::lancerRelais(const std::string& message)
         return;
     }
     // Une seule issue : l'avis du relais (fin aussitôt, sans fondu) ou l'attente échue.
+    // L'observateur est en place avant le départ du fils : même un relais prêt aussitôt est vu.
     auto resolu = std::make_shared<bool>(false);
     auto resoudre = [this, resolu, message](bool signal) {
         if (*resolu) return;

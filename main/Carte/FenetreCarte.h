@@ -36,6 +36,10 @@ struct ParametresFenetre {
     std::optional<double> duree;   // dureeEssai du modèle
     bool rideau = false;           // le modèle commence en rideau, le voile est opaque d'emblée
     std::optional<double> relais;  // hors rideau : un succès passe à un rideau relais de cette vie
+    // Avec un relais, sur un succès, avant de lui passer l'écran : lit ce que la réponse de
+    // `fin` demande ; false quand elle sera un échec : pas de relais, le voile fond puis
+    // fin(true, message), et aucun rideau ne reste derrière la réponse.
+    std::function<bool()> avantRelais;
     bool enrolement = false;
     std::function<void(std::shared_ptr<Connexion>, Fin terminer)> preparer;
     std::function<void()> auSucces;
@@ -58,7 +62,8 @@ public:
     FenetreCarte(ServicesFenetre services, ServicesConnexion modele, ParametresFenetre parametres);
 
     std::shared_ptr<Connexion> modele() const { return modele_; }
-    // Montre voile et carte ; en rideau, poste avisPret 0,12 s plus tard.
+    // Montre voile et carte ; en rideau, écoute avisFermer (retenu : un avis venu avant que
+    // le modèle ne démarre lui est remis) puis poste avisPret 0,12 s plus tard.
     void montrer();
     // Le départ de la carte, le voile fondu, puis fin(succes, message).
     void terminer(bool succes, const std::string& message);

@@ -46,6 +46,7 @@ extern "C" __attribute__((visibility("default"))) int pavoix_carte_fenetre(Plate
     p.rideau = demande->rideau != 0;
     if (demande->aRelais) p.relais = demande->relais;
     p.fin = [fin = demande->fin](bool succes, const std::string& message) { fin(succes ? 1 : 0, message.c_str()); };
+    if (demande->avantRelais) p.avantRelais = [avant = demande->avantRelais] { return avant() != 0; };
     EntreesEssai essai;
     essai.delaiArmement = Connexion::lireDelaiArmement(demande->delaiArmement);
     if (demande->codeAutomatique) essai.codeAutomatique = demande->codeAutomatique;

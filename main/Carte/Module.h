@@ -25,6 +25,9 @@ struct DemandeCarte {
     const char* delaiArmement;    // PAVOIX_DELAI tel quel
     const char* codeAutomatique;  // PAVOIX_CODE tel quel
     void (*fin)(int succes, const char* message);
+    // Peut être nul. Sur un succès, avant le relais : 1 quand la réponse sera un succès, 0
+    // sinon (pas de relais : aucun rideau ne reste derrière une réponse d'échec).
+    int (*avantRelais)();
 };
 using FonctionCarte = int (*)(Plateforme* plateforme, const DemandeCarte* demande);
 int pavoix_carte_fenetre(Plateforme* plateforme, const DemandeCarte* demande);

@@ -1,6 +1,7 @@
 #include "Socle/Processus.h"
 
 #include "Socle/Fichiers.h"
+#include "Socle/TextePropre.h"
 
 #include <unistd.h>
 
@@ -25,9 +26,17 @@ void terminer(int statut)
     ::_exit(statut);
 }
 
+std::string ligneReponse(const std::string& texte)
+{
+    // Un texte venu du dehors (version du paquet, message) ne coupe jamais la ligne en deux.
+    if (texte.empty()) return "";
+    return textePropre(texte) + '\n';
+}
+
 void repondre(const Reponse& reponse)
 {
     // Sortie fermée : la réponse est perdue, le statut reste.
-    if (!reponse.texte.empty()) (void)ecrireTout(STDOUT_FILENO, reponse.texte + '\n');
+    const std::string ligne = ligneReponse(reponse.texte);
+    if (!ligne.empty()) (void)ecrireTout(STDOUT_FILENO, ligne);
     terminer(reponse.succes ? 0 : 1);
 }

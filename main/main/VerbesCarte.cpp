@@ -1,16 +1,20 @@
 // Les verbes de la carte à l'écran : prouver sans ticket en attente, essai (sans --code) et
 // rideau. Le module de la carte (GTK) n'est ouvert qu'ici ; l'issue de la carte revient à
-// l'unique repondre() du processus.
+// l'unique repondre() du processus. Sans carte (pas de module, pas d'écran), prouver et
+// essai répondent "ERREUR annule" (le journal dit pourquoi) ; rideau finit en 1, sans ligne.
 #include "main/Verbes.h"
 #include "main/ModuleCarte.h"
 #include "Lancement/Signaux.h"
+#include "Plateforme/CentreAvis.h"
 #include "Plateforme/Plateforme.h"
 #include "Socle/Emplacements.h"
 #include "Socle/Journal.h"
+#include "Socle/NomsAvis.h"
 #include "Socle/Options.h"
 #include "Trousseau/Trousseau.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -19,22 +23,43 @@ enum class Issue { essai, prouver, rideau };
 // L'issue attendue et la plateforme, pour l'étape finale appelée par le module.
 Issue issue = Issue::essai;
 Plateforme* plateformeFin = nullptr;
+// prouver : la réponse d'un succès, lue avant que l'écran ne passe au relais.
+std::optional<Reponse> reponsePreparee;
+
+Reponse reponseDuJeton()
+{
+    Trousseau trousseau(plateformeFin->trousseau(), plateformeFin->hasard());
+    Trousseau::Seance seance(trousseau, Trousseau::tempsVerbe);
+    const auto jeton = trousseau.lectureJeton();
+    // Un trousseau qui ne répond pas ne dit pas que le jeton manque.
+    if (jeton.echec) return {"ERREUR trousseau", false};
+    if (!jeton.texte) return {"ERREUR absent", false};
+    return {"OK " + *jeton.texte, true};
+}
+
+int avantRelais()
+{
+    if (issue != Issue::prouver) return 1;
+    reponsePreparee = reponseDuJeton();
+    return reponsePreparee->succes ? 1 : 0;
+}
 
 void finCarte(int succes, const char* message)
 {
     if (issue == Issue::rideau) repondre({"", true});  // fermé ou échu : statut 0, sans réponse
     if (!succes) repondre({std::string("ERREUR ") + (message ? message : ""), false});
     if (issue == Issue::essai) repondre({"OK", true});
-    Trousseau trousseau(plateformeFin->trousseau(), plateformeFin->hasard());
-    const auto jeton = trousseau.lireJeton();
-    if (!jeton) repondre({"ERREUR absent", false});
-    repondre({"OK " + *jeton, true});
+    repondre(reponsePreparee ? *reponsePreparee : reponseDuJeton());
 }
 
 Reponse montrerCarte(const Options& options, Plateforme& plateforme, Issue quelle)
 {
+    // La carte dure bien plus que le temps d'un verbe qui répond : ses avis n'ont plus de borne.
+    plateforme.avis().liberer();
+    // Aucune identification n'a eu lieu : la solution lit une ligne quand même.
+    const Reponse sansCarte = quelle == Issue::rideau ? Reponse{"", false} : Reponse{"ERREUR annule", false};
     const auto fenetre = symboleCarte<FonctionCarte>("pavoix_carte_fenetre");
-    if (!fenetre) return {"", false};
+    if (!fenetre) return sansCarte;
     issue = quelle;
     plateformeFin = &plateforme;
     const auto prenom = options.option("--prenom");
@@ -51,8 +76,9 @@ Reponse montrerCarte(const Options& options, Plateforme& plateforme, Issue quell
     demande.delaiArmement = options.delaiArmement ? options.delaiArmement->c_str() : nullptr;
     demande.codeAutomatique = options.codeAutomatique ? options.codeAutomatique->c_str() : nullptr;
     demande.fin = finCarte;
+    demande.avantRelais = avantRelais;
     fenetre(&plateforme, &demande);  // ne revient que sans écran
-    return {"", false};
+    return sansCarte;
 }
 }  // namespace
 
@@ -73,5 +99,9 @@ Reponse verbeEssai(const Options& options, Plateforme& plateforme)
 
 Reponse verbeRideau(const Options& options, Plateforme& plateforme)
 {
+    // fermer est écouté avant tout (module, GTK, carte), qui prend jusqu'à plus d'une seconde
+    // sur une machine chargée : un fermer posté entre-temps est gardé et honoré dès que la
+    // carte est là. La carte ne se dit prête (avisPret) qu'ensuite.
+    plateforme.avis().retenir(NomsAvis::avisFermer);
     return montrerCarte(options, plateforme, Issue::rideau);
 }

@@ -47,6 +47,10 @@ void FauxCentreAvis::poster(const std::string& nom)
     postes.push_back(nom);
     heures.push_back(boucle_.maintenant());
     boucle_.surPrincipal([this, nom] {
+        if (retenus_.retenu(nom)) {
+            retenus_.arrivee(nom);
+            return;
+        }
         std::vector<std::function<void()>> cibles;
         auto [debut, fin] = observateurs_.equal_range(nom);
         for (auto it = debut; it != fin; ++it) cibles.push_back(it->second);
@@ -56,7 +60,16 @@ void FauxCentreAvis::poster(const std::string& nom)
 
 void FauxCentreAvis::observer(const std::string& nom, std::function<void()> traitement)
 {
-    observateurs_.emplace(nom, std::move(traitement));
+    observateurs_.emplace(nom, traitement);
+    if (retenus_.retenu(nom))
+        retenus_.inscrire(nom, std::move(traitement), [this](std::function<void()> f) { boucle_.surPrincipal(f); });
+}
+
+void FauxCentreAvis::retenir(const std::string& nom)
+{
+    if (retenus_.retenu(nom)) return;
+    retenus.push_back(nom);
+    retenus_.retenir(nom);
 }
 
 size_t FauxCentreAvis::observateurs(const std::string& nom) const { return observateurs_.count(nom); }

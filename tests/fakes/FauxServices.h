@@ -4,6 +4,7 @@
 
 #include "Plateforme/Application.h"
 #include "Plateforme/Boucle.h"
+#include "Plateforme/AvisRetenus.h"
 #include "Plateforme/CentreAvis.h"
 #include "Plateforme/Session.h"
 #include "Plateforme/Sons.h"
@@ -64,18 +65,25 @@ private:
 };
 
 // FauxCentreAvis : poster() note le nom et l'heure de la boucle, puis livre aux observateurs
-// du nom par la boucle, comme un bus.
+// du nom par la boucle, comme un bus. Un nom retenu passe par AvisRetenus, comme le vrai
+// centre ; borner() et liberer() notent la borne en cours (rien n'attend le faux bus).
 class FauxCentreAvis final : public CentreAvis {
 public:
     explicit FauxCentreAvis(Boucle& boucle) : boucle_(boucle) {}
     void poster(const std::string& nom) override;
     void observer(const std::string& nom, std::function<void()> traitement) override;
+    void retenir(const std::string& nom) override;
+    void borner(double secondes) override { borne = secondes; }
+    void liberer() override { borne.reset(); }
     size_t observateurs(const std::string& nom) const;
 
     std::vector<std::string> postes;
     std::vector<double> heures;  // heure de la boucle à chaque avis posté
+    std::vector<std::string> retenus;
+    std::optional<double> borne;
 
 private:
     Boucle& boucle_;
     std::multimap<std::string, std::function<void()>> observateurs_;
+    AvisRetenus retenus_;
 };

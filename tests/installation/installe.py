@@ -19,7 +19,7 @@ def verbes_de_la_table():
         texte = f.read()
     table = texte[texte.index("table[]"):]
     table = table[:table.index("};")]
-    return re.findall(r'\{"([^"]+)",\s*verbe\w+\}', table)
+    return re.findall(r'\{"([^"]+)",\s*verbe\w+\s*[,}]', table)
 
 
 def info_construite():

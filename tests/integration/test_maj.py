@@ -239,6 +239,9 @@ class MiseAJour(TestPavoix):
             ({}, f"OK {self.affichee} ({self.build})"),
             ({"CFBundleVersion": None}, f"OK {self.affichee} (?)"),
             ({"CFBundleShortVersionString": None, "CFBundleVersion": None}, "OK ? (?)"),
+            # Les échappements du fichier (\r, \n, \t) ne coupent jamais la ligne de réponse.
+            ({"CFBundleShortVersionString": None, "CFBundleVersion": r"1\r\nOK 9"}, "OK ? (1OK 9)"),
+            ({"CFBundleShortVersionString": r"2.0\t\n", "CFBundleVersion": "7"}, "OK 2.0 (7)"),
         ]
         for info, attendu in cas:
             with self.subTest(info=info):

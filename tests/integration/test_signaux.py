@@ -183,12 +183,18 @@ class Prouver(TestPavoix):
         self.verifier(pavoix("prouver"), "ERREUR absent", 1)
         self.assertIsNotNone(chercher("ticket"), "le ticket reste")
 
-    def test_prouver_sans_ticket_ouvre_la_carte_et_sans_ecran_finit_en_echec(self):
-        # Sans ticket, prouver montre la carte ; ce monde n'a pas d'écran : échec, sans réponse.
+    def test_sans_ecran_la_carte_n_a_pas_lieu(self):
+        # Sans ticket, prouver montre la carte ; ce monde n'a pas d'écran : aucune identification,
+        # la solution lit quand même une ligne (le journal dit pourquoi). rideau finit sans ligne.
         pavoix("enroler")
-        r = pavoix("prouver", env={"DISPLAY": ""})
-        self.assertEqual((r.statut, r.sortie), (1, ""), r.erreur)
-        self.assertIn("aucun écran pour la carte", r.journal)
+        for arguments, sortie in [(("prouver",), "ERREUR annule\n"), (("prouver", "--prenom", "Léa"), "ERREUR annule\n"),
+                                  (("essai",), "ERREUR annule\n"), (("essai", "--duree", "5"), "ERREUR annule\n"),
+                                  (("rideau",), "")]:
+            for env in [{"DISPLAY": ""}, {"DISPLAY": ":987"}]:  # pas d'écran, ou un écran absent
+                with self.subTest(arguments=arguments, env=env):
+                    r = pavoix(*arguments, env=env)
+                    self.assertEqual((r.statut, r.sortie), (1, sortie), r.erreur)
+                    self.assertIn("aucun écran pour la carte", r.journal)
 
 
 class SansBus(TestPavoix):

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -33,7 +34,18 @@ protected:
     std::vector<Fin> fins;
     std::vector<double> heuresFin;
 
+    // Au départ d'un relais : ce que le fils trouve (l'observateur du père déjà en place ?).
+    std::function<void()> auDepartDuRelais;
+
     std::unique_ptr<FenetreCarte> ouvrir(ParametresFenetre p)
+    {
+        auto f = creer(std::move(p));
+        f->montrer();
+        f->modele()->demarrer();
+        return f;
+    }
+    // La fenêtre réglée, rien de montré ni de démarré.
+    std::unique_ptr<FenetreCarte> creer(ParametresFenetre p)
     {
         p.fin = [this](bool succes, const std::string& message) {
             fins.emplace_back(succes, message);
@@ -42,13 +54,11 @@ protected:
         ServicesFenetre s{boucle, avis, ecran, [this] { return executable; },
                           [this](const std::string& chemin, const Arguments& a) {
                               lances.emplace_back(chemin, a);
+                              if (auDepartDuRelais) auDepartDuRelais();
                               return pidRelais;
                           }};
         ServicesConnexion m{boucle, avis, application, session, sons, [this] { return contextes.creer(); }};
-        auto f = std::make_unique<FenetreCarte>(std::move(s), std::move(m), std::move(p));
-        f->montrer();
-        f->modele()->demarrer();
-        return f;
+        return std::make_unique<FenetreCarte>(std::move(s), std::move(m), std::move(p));
     }
     ParametresFenetre relais(double vie, std::optional<std::string> prenom = std::nullopt)
     {
@@ -113,6 +123,92 @@ TEST_F(BancFenetre, SuccesPasseAuRelaisQuiRepondPret)
     boucle.tournerJusqua(t + 5);
     EXPECT_EQ(fins.size(), 1u);
     EXPECT_EQ(ecran.fondus, 0);
+}
+
+TEST_F(BancFenetre, ObservateurDuRelaisInscritAvantSonDepart)
+{
+    // Un relais prêt dès son départ (machine calme, père lent) : son avis n'est pas perdu.
+    size_t observateursAuDepart = 0;
+    auDepartDuRelais = [&] {
+        observateursAuDepart = avis.observateurs(NomsAvis::avisPret);
+        avis.poster(NomsAvis::avisPret);
+    };
+    auto f = ouvrir(relais(60));
+    reussir(*f);
+    ASSERT_EQ(lances.size(), 1u);
+    EXPECT_EQ(observateursAuDepart, 1u);
+    EXPECT_EQ(fins, (std::vector<Fin>{{true, ""}}));
+    EXPECT_EQ(ecran.fondus, 0) << "l'avis du relais : fin aussitôt, sans fondu";
+}
+
+TEST_F(BancFenetre, AvantRelaisLitLaReponseAvantDePasserLEcran)
+{
+    struct Cas {
+        const char* nom;
+        bool reponseReussie;
+        size_t relaisLances;
+        int fondus;
+    };
+    const Cas cas[] = {
+        {"réponse réussie : l'écran passe au relais", true, 1u, 0},
+        {"réponse d'échec (trousseau parti) : aucun relais, la carte fond", false, 0u, 1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fins.clear();
+        lances.clear();
+        ecran.fondus = 0;
+        std::vector<std::string> ordre;
+        auDepartDuRelais = [&] {
+            ordre.push_back("relais");
+            avis.poster(NomsAvis::avisPret);
+        };
+        auto p = relais(60);
+        p.avantRelais = [&] {
+            ordre.push_back("réponse lue");
+            return c.reponseReussie;
+        };
+        auto f = ouvrir(p);
+        reussir(*f);
+        boucle.tournerJusqua(boucle.maintenant() + 5);
+        EXPECT_EQ(lances.size(), c.relaisLances);
+        EXPECT_EQ(ordre.front(), "réponse lue");
+        EXPECT_EQ(ordre.size(), 1 + c.relaisLances);
+        EXPECT_EQ(ecran.fondus, c.fondus);
+        EXPECT_EQ(fins, (std::vector<Fin>{{true, ""}}));
+    }
+
+    // Un échec ne lit rien : la réponse est celle de l'échec.
+    fins.clear();
+    bool lue = false;
+    auto p = relais(60);
+    p.avantRelais = [&] { return lue = true; };
+    auto f = ouvrir(p);
+    f->modele()->annuler();
+    boucle.tournerJusqua(boucle.maintenant() + 1);
+    EXPECT_FALSE(lue);
+    EXPECT_EQ(fins, (std::vector<Fin>{{false, "annule"}}));
+}
+
+TEST_F(BancFenetre, RideauEcouteFermerAvantDeSeDirePretEtGardeUnFermerPrecoce)
+{
+    ParametresFenetre p;
+    p.rideau = true;
+    p.duree = 60;
+    auto f = creer(p);
+    f->montrer();
+    EXPECT_EQ(avis.retenus, std::vector<std::string>{NomsAvis::avisFermer}) << "écoute dès montrer()";
+    // fermer arrive avant que la carte n'ait démarré son modèle (première image pas encore là).
+    avis.poster(NomsAvis::avisFermer);
+    boucle.tournerJusqua(boucle.maintenant() + 0.5);
+    EXPECT_TRUE(fins.empty());
+    EXPECT_EQ(avis.postes, (std::vector<std::string>{NomsAvis::avisFermer, NomsAvis::avisPret}));
+    // Le modèle démarre : le fermer gardé lui est remis, le rideau se ferme bien avant ses 60 s.
+    f->modele()->demarrer();
+    boucle.tournerJusqua(boucle.maintenant() + 0.28 + 0.05);
+    EXPECT_EQ(fins, (std::vector<Fin>{{true, ""}}));
+    const auto messages = journal.messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "rideau refermé par Ormiane"), messages.end());
 }
 
 TEST_F(BancFenetre, RelaisMuetFonduApres12s)
