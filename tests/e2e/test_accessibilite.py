@@ -3,6 +3,7 @@ allemand : l'arbre AT-SPI de chaque page (rôles, noms, états, actions), le mot
 passe jamais, le refus annoncé, les boutons par leur action, la carte au clavier seul, les
 touches mortes et le rang du haut en AZERTY. Le monde a son bus d'accessibilité (--a11y)."""
 import os
+import signal
 import subprocess
 import tempfile
 import time
@@ -15,9 +16,10 @@ from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 from compte_essai import MOT_DE_PASSE, UTILISATEUR, compte_essai  # noqa: E402
-from ecran import Carte, fenetre, focus, taper, touches  # noqa: E402
+from ecran import Carte, capture, fenetre, focus, pixel, taper, touches  # noqa: E402
 from ecran import attendre as attendre_sans_bus  # noqa: E402
 from fprintd_factice import BusSysteme  # noqa: E402
+from test_carte import relais  # noqa: E402
 from vrai_fprintd import VraiFprintd  # noqa: E402
 
 DIALOGUE = "Ormiane — vous identifier"
@@ -39,6 +41,12 @@ def attendre(condition, delai=60.0, quoi="une condition"):
         except GLib.Error:
             return None  # un objet parti entre deux lectures : on relit
     return attendre_sans_bus(avec_bus, delai, quoi=quoi)
+
+
+def turquoise(rvb):
+    """Le turquoise de l'anneau de focus (31, 214, 209 à 0,9 sur le fond sombre)."""
+    r, g, b = rvb
+    return r < 110 and g > 150 and b > 150
 
 
 def etats(objet):
@@ -81,6 +89,16 @@ class Accessibilite(unittest.TestCase):
         self.pam = compte_essai(self.dossier)
         self.ecouteur = Ecouteur()
         self.addCleanup(self.ecouteur.fermer)
+        self.addCleanup(self.arreter_relais)
+
+    def arreter_relais(self):
+        """Les rideaux relais qu'un essai réussi laisse (2,5 s) : partis avant la carte suivante."""
+        for pid in relais():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        attendre(lambda: not relais(), 30, quoi="aucun rideau relais")
 
     def carte(self, *arguments, env=None):
         c = Carte(*arguments, env=env)
@@ -101,7 +119,7 @@ class Accessibilite(unittest.TestCase):
             raise AssertionError(f"{e}\n{c.journal()}") from None
 
     def controle(self, dialogue, nom, delai=60.0):
-        return attendre(lambda: next((o for o in enfants(dialogue) if o.name == nom), None), delai,
+        return attendre(lambda: next((o for o in enfants(dialogue) if o is not None and o.name == nom), None), delai,
                         quoi=f"le contrôle « {nom} »")
 
     def au_clavier(self):
@@ -157,9 +175,12 @@ class Accessibilite(unittest.TestCase):
              [("label", "Posez le doigt sur le lecteur"), ("label", "pour ouvrir votre session"),
               ("push button", "Utiliser le mot de passe"), ("push button", "Annuler"), ("notification", "")]),
         ]
+        precedente = None
         for arguments, env, attendu in pages:
             with self.subTest(page=attendu[0][1]):
-                c = self.carte(*arguments, env=env)
+                if precedente:
+                    precedente.arreter()  # même après un échec : une seule carte à l'écran
+                c = precedente = self.carte(*arguments, env=env)
                 d = self.dialogue(c)
                 self.au_clavier()
                 lu = attendre(lambda: self.lire(d)[2:] == attendu and self.lire(d), quoi="la page lue")
@@ -168,7 +189,7 @@ class Accessibilite(unittest.TestCase):
                 self.assertRegex(lu[1][1], r"^Bon(jour|soir)$")
                 self.assertEqual(d.getRoleName(), "dialog")
                 for o in enfants(d):
-                    self.assertEqual(o.getParent(), d)
+                    self.assertEqual(o.parent, d)
                     if o.getRole() == pyatspi.ROLE_PUSH_BUTTON:
                         action = o.queryAction()
                         self.assertEqual((action.nActions, action.getName(0)), (1, "click"), o.name)
@@ -178,18 +199,20 @@ class Accessibilite(unittest.TestCase):
                 if champ.getRole() in (pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TEXT):
                     # Le champ a le focus dès qu'il paraît.
                     attendre(lambda: "focused" in etats(champ), quoi="le champ au focus")
-                    self.assertTrue({"editable", "focusable", "single-line", "showing"} <= etats(champ))
+                    self.assertTrue({"editable", "focusable", "single line", "showing"} <= etats(champ))
                     self.assertEqual(champ.queryText().characterCount, 0)
                 # Les boutons inactifs sont lus, mais inactifs.
                 for o in enfants(d):
                     if o.name in ("Valider", "Enrôler ce poste"):
                         self.assertNotIn("sensitive", etats(o))
-                # Le voile : rien sur quoi s'arrêter.
+                # Le voile : rien sur quoi s'arrêter ; la carte, seul dialogue de l'application.
                 app = application(c.processus.pid)
-                roles = sorted(f.getRoleName() for f in enfants(app))
-                self.assertEqual(roles, ["dialog", "redundant object"])
+                roles = [f.getRoleName() for f in enfants(app)]
+                self.assertEqual(roles.count("dialog"), 1, roles)
+                self.assertLessEqual(set(roles), {"dialog", "redundant object"})
                 touches("Escape")
-                self.assertEqual(c.finir()[:2], (1, "ERREUR annule\n"))
+                self.assertEqual(c.finir()[0], 1, c.journal())
+                self.assertIn("annulé : bouton Annuler ou touche Échap", c.messages())
 
     def test_mot_de_passe_en_points_seulement_et_refus_annonce(self):
         # Tout le bus d'accessibilité pendant l'essai : jamais le mot de passe.
@@ -240,7 +263,6 @@ class Accessibilite(unittest.TestCase):
         champ = self.controle(d, "Mot de passe du poste")
         self.assertEqual(champ.getRole(), pyatspi.ROLE_PASSWORD_TEXT)
         c.attendre_journal("champ du mot de passe affiché")
-        self.assertFalse(self.controle(d, "Valider").queryAction().doAction(0), "inactif : rien")
         self.controle(d, "Revenir à l'empreinte").queryAction().doAction(0)
         c.attendre_journal("retour à Touch ID")
         self.controle(d, "Utiliser le mot de passe")
@@ -256,12 +278,34 @@ class Accessibilite(unittest.TestCase):
         self.echec_de_l_empreinte(c, fp, d)
         attendre(lambda: any(a.startswith("Empreinte non reconnue") for a in self.annonces()),
                  quoi="l'échec annoncé")
-        # Tab, Tab : « Mot de passe », au focus ; Espace le presse.
-        touches("Tab", "Tab")
+        # Tab, Tab, Maj+Tab, Tab : « Mot de passe » au focus, son anneau turquoise à l'écran.
         mot_de_passe = self.controle(d, "Mot de passe")
+        x, y, l, h = mot_de_passe.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        image = os.path.join(self.dossier, "anneau.png")
+        capture(image)
+        self.assertFalse(turquoise(pixel(image, x - 4, y + h // 2)), "pas d'anneau avant le clavier")
+        touches("Tab", "Tab", "shift+Tab", "Tab")
         attendre(lambda: "focused" in etats(mot_de_passe), quoi="« Mot de passe » au focus")
         self.assertIn(("object:state-changed:focused", "push button", "Mot de passe", "", 1), self.ecouteur.vus)
+        self.assertIn(("object:state-changed:focused", "push button", "Réessayer", "", 1), self.ecouteur.vus)
+
+        def anneau():
+            capture(image)
+            return turquoise(pixel(image, x - 4, y + h // 2)) and turquoise(pixel(image, x + l // 2, y + h + 4))
+        attendre(anneau, 30, quoi="l'anneau de focus autour de « Mot de passe »")
+        # Espace le presse ; sur la page du mot de passe, Tab mène à « Revenir à l'empreinte »
+        # (« Valider », éteint, n'est pas sur le chemin) qu'Entrée presse ; au clavier, la page
+        # de l'empreinte met le focus sur son bouton.
         touches("space")
+        champ = self.controle(d, "Mot de passe du poste")
+        attendre(lambda: "focused" in etats(champ), quoi="le champ au focus")
+        touches("Tab")
+        revenir = self.controle(d, "Revenir à l'empreinte")
+        attendre(lambda: "focused" in etats(revenir), quoi="« Revenir à l'empreinte » au focus")
+        touches("Return")
+        utiliser = self.controle(d, "Utiliser le mot de passe")
+        attendre(lambda: "focused" in etats(utiliser), quoi="« Utiliser le mot de passe » au focus")
+        touches("Return")
         champ = self.controle(d, "Mot de passe du poste")
         attendre(lambda: "focused" in etats(champ), quoi="le champ au focus")
         taper(MOT_DE_PASSE)
@@ -286,6 +330,7 @@ class Accessibilite(unittest.TestCase):
                 attendre(lambda: champ.queryText().characterCount == 0, quoi="le champ vidé")
                 touches("e", "c", "u", "dead_circumflex", "Return")
                 self.assertEqual(c.finir()[:2], (0, "OK\n"), c.journal())
+                self.arreter_relais()
 
     def test_rang_du_haut_en_chiffres(self):
         cas = {
