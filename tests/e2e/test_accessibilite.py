@@ -49,6 +49,18 @@ def turquoise(rvb):
     return r < 110 and g > 150 and b > 150
 
 
+def contraste_zone(image, x, y, l, h):
+    """Le rapport de contraste du pixel le plus clair au plus sombre d'une zone d'une capture."""
+    sortie = subprocess.run(["convert", image, "-crop", f"{l}x{h}+{x}+{y}", "+repage", "-fx",
+                             "0.2126*(r<=0.04045?r/12.92:((r+0.055)/1.055)^2.4)"
+                             "+0.7152*(g<=0.04045?g/12.92:((g+0.055)/1.055)^2.4)"
+                             "+0.0722*(b<=0.04045?b/12.92:((b+0.055)/1.055)^2.4)",
+                             "-format", "%[fx:minima] %[fx:maxima]", "info:"],
+                            capture_output=True, text=True, check=True).stdout.split()
+    sombre, clair = map(float, sortie)
+    return (clair + 0.05) / (sombre + 0.05)
+
+
 def etats(objet):
     return {pyatspi.stateToString(s) for s in objet.getState().getStates()}
 
@@ -353,6 +365,46 @@ class Accessibilite(unittest.TestCase):
                 attendre(lambda: "sensitive" in etats(enroler), quoi="« Enrôler ce poste » actif")
                 touches("Escape")
                 self.assertEqual(c.finir()[:2], (1, ""), c.journal())
+
+    def test_code_refuse_et_etapes_de_l_ouverture_annonces(self):
+        cas = [("000000", "Code refusé. Inconnu, expiré ou déjà utilisé"),
+               ("246810", "Ouverture de votre session…")]
+        for code, annonce in cas:
+            with self.subTest(code=code):
+                c = self.carte("essai", "--duree", "90", "--code", env={"PAVOIX_CODE": code})
+                self.dialogue(c)
+                try:
+                    attendre(lambda: annonce in self.annonces(), 90, quoi=f"« {annonce} » annoncé")
+                except AssertionError as e:
+                    raise AssertionError(f"{e} ; annoncé : {self.annonces()}\n{c.journal()}") from None
+                c.arreter()
+                self.arreter_relais()
+
+    def test_contraste_en_haut_contraste(self):
+        # Le texte indicatif du champ vide contre le fond de sa capsule : 4,5:1 au moins sous un
+        # thème à haut contraste ; la carte telle quelle sinon (moins de 4,5:1).
+        for theme, lisible in (("HighContrast", True), ("HighContrastInverse", True), ("Adwaita", False)):
+            with self.subTest(theme=theme):
+                c = self.carte("essai", env=dict(self.pam, GTK_THEME=theme))
+                d = self.dialogue(c)
+                self.au_clavier()
+                champ = self.controle(d, "Mot de passe du poste")
+                x, y, l, h = champ.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                image = os.path.join(self.dossier, f"{theme}.png")
+                # Le texte indicatif, entre le bord gauche de la capsule et la flèche.
+                zone = (x + 20, y + 8, l - 80, h - 16)
+
+                def rapport():
+                    capture(image)
+                    return contraste_zone(image, *zone)
+                if lisible:
+                    attendre(lambda: rapport() >= 4.5, 30, quoi=f"le texte indicatif à 4,5:1 sous {theme}")
+                else:
+                    time.sleep(1)  # l'arrivée de la carte finie
+                    self.assertLess(rapport(), 4.5)
+                touches("Escape")
+                c.finir()
+                c.arreter()
 
     def test_alerte_nommee_en_francais(self):
         c = self.carte("lancer")
