@@ -400,8 +400,10 @@ class Accessibilite(unittest.TestCase):
                 if lisible:
                     attendre(lambda: rapport() >= 4.5, 30, quoi=f"le texte indicatif à 4,5:1 sous {theme}")
                 else:
-                    time.sleep(1)  # l'arrivée de la carte finie
-                    self.assertLess(rapport(), 4.5)
+                    # Le texte indicatif dessiné (à l'arrivée, son contraste ne fait que monter).
+                    vu = attendre(lambda: (r := rapport()) >= 2.5 and r, 30, quoi="le texte indicatif dessiné")
+                    time.sleep(1)
+                    self.assertLess(max(vu, rapport()), 4.5)
                 touches("Escape")
                 c.finir()
                 c.arreter()
