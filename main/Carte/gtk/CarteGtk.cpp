@@ -43,6 +43,16 @@ std::optional<char> chiffreDuClavier(const GdkEventKey* e)
     return chiffreDeTouche(niveaux);
 }
 
+// La méthode de saisie a une composition en cours (texte de pré-édition).
+bool compose(GtkIMContext* saisie)
+{
+    gchar* enCours = nullptr;
+    gtk_im_context_get_preedit_string(saisie, &enCours, nullptr, nullptr);
+    const bool oui = enCours && *enCours;
+    g_free(enCours);
+    return oui;
+}
+
 // Le thème GTK est-il à haut contraste (GTK_THEME d'abord, comme GTK le lit) ?
 bool themeAHautContraste()
 {
@@ -149,8 +159,6 @@ void CarteGtk::oublier()
     abonnement_ = {};
     if (lecture_) g_source_remove(lecture_);
     lecture_ = 0;
-    // Plus rien à lire : les objets accessibles partent avant la vue.
-    if (accessible_) accessible_->synchroniser({}, std::nullopt, false);
     vue_.reset();
 }
 
@@ -260,20 +268,18 @@ gboolean CarteGtk::touche(GtkWidget*, GdkEventKey* e, gpointer moi)
         }
     }
     // Dans un champ, la méthode de saisie voit la touche d'abord, comme dans une entrée GTK.
-    // Entrée qu'elle a prise (une touche morte en attente, rendue par elle) soumet quand même
-    // ce qu'elle vient de livrer, sauf si elle compose encore.
-    if (champ && gtk_im_context_filter_keypress(c->saisie_, e)) {
-        if (entree(e->keyval)) {
-            gchar* enCours = nullptr;
-            gtk_im_context_get_preedit_string(c->saisie_, &enCours, nullptr, nullptr);
-            const bool compose = enCours && *enCours;
-            g_free(enCours);
-            if (!compose) {
+    // Entrée qui clôt une composition en attente (une touche morte, que la méthode livre alors
+    // telle quelle) soumet aussi ce qu'elle vient de livrer ; une méthode qui compose encore, ou
+    // qui rendra la touche plus tard (asynchrone), garde la main.
+    if (champ) {
+        const bool composait = compose(c->saisie_);
+        if (gtk_im_context_filter_keypress(c->saisie_, e)) {
+            if (entree(e->keyval) && composait && !compose(c->saisie_)) {
                 c->vue_->entree(t);
                 gtk_im_context_reset(c->saisie_);
             }
+            return TRUE;
         }
-        return TRUE;
     }
     switch (e->keyval) {
     case GDK_KEY_Return:
