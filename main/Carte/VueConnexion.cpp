@@ -423,7 +423,7 @@ bool VueConnexion::anime(double t) const
 // autour du contrôle, à 3 points de son bord ; seulement pour qui avance au clavier.
 void VueConnexion::dessinerAnneau(cairo_t* cr, const Rect& cadre, double opacite) const
 {
-    if (!clavier_ || opacite <= 0.001) return;
+    if (!anneau_ || opacite <= 0.001) return;
     source(cr, Couleurs::turquoise, 0.9 * opacite);
     cairo_set_line_width(cr, 2);
     capsule(cr, cadre.retrait(-4));

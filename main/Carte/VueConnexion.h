@@ -124,6 +124,6 @@ private:
     std::optional<Action> presse_;
     Anime appui_;
     std::optional<std::string> focus_;
-    bool clavier_ = false;  // on avance au clavier : l'anneau de focus est dessiné
+    bool anneau_ = false;  // on avance au clavier : l'anneau de focus est dessiné
     OpacitesTextes opacites_;
 };

@@ -21,7 +21,7 @@ void VueConnexion::agir(Action action)
 void VueConnexion::presser(double x, double y, double t)
 {
     suivre(t);
-    clavier_ = false;  // le pointeur reprend : plus d'anneau de focus
+    anneau_ = false;  // le pointeur reprend : plus d'anneau de focus
     for (const Bouton& b : boutons(vu_, disposition_.bas)) {
         if (b.actif && b.cadre.contient(x - marge, y - marge)) {
             presse_ = b.action;
@@ -170,7 +170,8 @@ void VueConnexion::majFocus(bool nouvellePage)
     if (vu_.apercu) return;
     const Ordre o = ordre();
     const bool champ = std::find(o.begin(), o.end(), Cles::champ) != o.end();
-    focus_ = focusApres(o, focus_, nouvellePage, champ ? std::optional<std::string>(Cles::champ) : std::nullopt, clavier_);
+    const std::optional<std::string> cleChamp = champ ? std::optional<std::string>(Cles::champ) : std::nullopt;
+    focus_ = focusApres(o, focus_, nouvellePage, cleChamp, anneau_);
     appliquerFocus();
 }
 
@@ -186,7 +187,7 @@ void VueConnexion::appliquerFocus()
 void VueConnexion::tabuler(bool arriere, double t)
 {
     suivre(t);
-    clavier_ = true;
+    anneau_ = true;
     focus_ = suivant(ordre(), focus_, arriere);
     appliquerFocus();
 }
