@@ -7,35 +7,29 @@
 // code, boutons avec leur action « click », et l'annonce (rôle notification, montrée à chaque
 // nouveau message : ATK n'a pas d'appel d'annonce).
 //
-// synchroniser() reprend une lecture : les objets sont gardés d'une fois à l'autre par leur
-// clé, et ATK émet ce qui a changé (enfants ajoutés ou retirés, nom, états, texte inséré ou
-// retiré, curseur, focus). Les actions et les demandes de focus venues du bus reviennent par
-// `Actions`, hors de l'appel D-Bus (au repos de la boucle), comme pour un bouton GTK.
+// synchroniser() reprend une lecture : les objets (ObjetsAccessibles) sont gardés d'une fois à
+// l'autre par leur clé, et ATK émet ce qui a changé (enfants ajoutés ou retirés, nom, états,
+// texte inséré ou retiré, curseur, focus). Les actions et les demandes de focus venues du bus
+// reviennent par `Actions`.
 #pragma once
 
 #include "Carte/Lecture.h"
+#include "Carte/gtk/ObjetsAccessibles.h"
 
 #include <gtk/gtk.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-// Une fenêtre de premier niveau dont l'objet accessible porte les contrôles de la carte.
-GtkWidget* nouvelleFenetreCle();
 
 // Le voile : rien sur quoi un lecteur d'écran s'arrête.
 void effacerDeLAccessibilite(GtkWidget* fenetre);
 
 class AccessibleCarte {
 public:
-    struct Actions {
-        std::function<void(const std::string& cle)> actionner;
-        std::function<void(const std::string& cle)> focaliser;
-    };
+    using Actions = ActionsAccessibles;
 
-    // `fenetre` : une FenetreCle ; `nom` : le nom du dialogue.
+    // `fenetre` : une FenetreCle (nouvelleFenetreCle) ; `nom` : le nom du dialogue.
     AccessibleCarte(GtkWidget* fenetre, const std::string& nom, Actions actions);
     ~AccessibleCarte();
     AccessibleCarte(const AccessibleCarte&) = delete;
@@ -43,8 +37,6 @@ public:
 
     // `active` : la fenêtre a le clavier (le focus n'est annoncé que là).
     void synchroniser(const std::vector<Controle>& controles, const std::optional<std::string>& focus, bool active);
-
-    struct Objet;
 
 private:
     GtkWidget* fenetre_;
