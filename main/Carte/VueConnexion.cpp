@@ -121,6 +121,8 @@ void VueConnexion::suivre(double t)
         secousse_ = Anime(m.secousses);
         flux_ = Anime(m.etat.est(Etat::Cas::ouverture) ? 1 : 0);
         centraux_.push_back(std::make_unique<Central>(m, t));
+        if (centraux_.back()->motDePasse) centraux_.back()->motDePasse->opaciteIndication(opacites_.indication);
+        majFocus(true);
         return;
     }
     const ModeleCarte avant = vu_;
@@ -138,6 +140,7 @@ void VueConnexion::suivre(double t)
             auto nouveau = std::make_unique<Central>(m, t);
             nouveau->presence = Anime(0);
             nouveau->presence.viser(1, t, Animation::avec(Courbe::entreeSortie, bascule));
+            if (nouveau->motDePasse) nouveau->motDePasse->opaciteIndication(opacites_.indication);
             centraux_.push_back(std::move(nouveau));
         }
     }
@@ -154,6 +157,17 @@ void VueConnexion::suivre(double t)
     if (courant.motDePasse) courant.motDePasse->suivre(avant, m, t);
     if (courant.code) courant.code->suivre(avant, m, t);
     std::erase_if(centraux_, [&](const auto& c) { return c->part && !c->presence.enCours(t); });
+    if (m.etat != avant.etat) {
+        // Mot de passe en vérification : le champ garde le focus, inactif, jusqu'à la réponse.
+        const bool verification = m.etat.est(Etat::Cas::verification) && avant.etat.est(Etat::Cas::saisie);
+        // Un refus rend le focus au champ, même si l'on était passé ailleurs.
+        const bool refus = m.etat.est(Etat::Cas::saisie) && m.etat.message;
+        if (refus) focus_ = Cles::champ;
+        if (!(verification && focus_ == Cles::champ)) majFocus(!refus);
+        else appliquerFocus();
+    } else if (m.chiffres != avant.chiffres || m.fini() != avant.fini()) {
+        majFocus(false);
+    }
 }
 
 void VueConnexion::dessiner(cairo_t* cr, double t, double date)
@@ -327,6 +341,7 @@ void VueConnexion::dessinerCentre(cairo_t* cr, double t)
             const Rect cadre = Rect::centre(zone.cx(), zone.cy(), ZoneCode::largeur, ZoneCode::hauteur);
             if (c->motDePasse) c->motDePasse->dessiner(cr, cadre, m, t);
             if (c->code) c->code->dessiner(cr, cadre, m, t);
+            if (c->motDePasse && !c->part && focus_ == Cles::valider) dessinerAnneau(cr, ZoneMotDePasse::fleche(cadre), 1);
         });
         cairo_restore(cr);
     }
@@ -343,7 +358,7 @@ void VueConnexion::dessinerTextes(cairo_t* cr, double t)
         StyleTexte indice;
         indice.police = policeIndice;
         indice.reductionMin = 0.8;
-        indice.opacite = 0.6 * opacite;
+        indice.opacite = opacites_.indice * opacite;
         texteGarde(images_->indices[i], cr, x.indice, disposition_.indice, indice);
     };
     const double f = fonduTextes_.valeur(t);
@@ -376,11 +391,13 @@ void VueConnexion::dessinerBas(cairo_t* cr, double t, double date)
             } else {
                 StyleTexte style;
                 style.police = policePied;
-                style.opacite = b.opacite;
+                style.opacite = b.opacite > 0 ? opacites_.pied : 0;
                 dessinerTexte(c, b.etiquette, b.cadre, style);
             }
         }
     }, 1 - p);
+    for (const Bouton& b : liste)
+        if (focus_ == b.etiquette) dessinerAnneau(cr, b.pied ? b.cadre.retrait(-6) : b.cadre, 1 - p);
 }
 
 void VueConnexion::oublierImages()
@@ -400,4 +417,23 @@ bool VueConnexion::anime(double t) const
 {
     if (!vu_.apercu) return true;  // fond, orbe et curseur vivent sans cesse
     return apparue_.enCours(t) || depart_.enCours(t);
+}
+
+// L'anneau de focus du clavier, dans le style du champ qui a le focus : un trait turquoise
+// autour du contrôle, à 3 points de son bord ; seulement pour qui avance au clavier.
+void VueConnexion::dessinerAnneau(cairo_t* cr, const Rect& cadre, double opacite) const
+{
+    if (!anneau_ || opacite <= 0.001) return;
+    source(cr, Couleurs::turquoise, 0.9 * opacite);
+    cairo_set_line_width(cr, 2);
+    capsule(cr, cadre.retrait(-4));
+    cairo_stroke(cr);
+}
+
+void VueConnexion::hautContraste(bool oui)
+{
+    opacites_ = opacitesTextes(oui);
+    for (const auto& c : centraux_)
+        if (c->motDePasse) c->motDePasse->opaciteIndication(opacites_.indication);
+    images_ = std::make_unique<Images>(!modele_->apercu());
 }

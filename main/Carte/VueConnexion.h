@@ -12,10 +12,13 @@
 #pragma once
 
 #include "Carte/Animation.h"
+#include "Carte/Contraste.h"
 #include "Carte/Dessin.h"
 #include "Carte/Disposition.h"
+#include "Carte/Lecture.h"
 #include "Carte/ModeleCarte.h"
 #include "Carte/Orbe.h"
+#include "Carte/Parcours.h"
 #include "Carte/Texte.h"
 #include "Carte/Zones.h"
 
@@ -58,6 +61,23 @@ public:
     // Un bouton actif ou le champ central sous (x, y) : ailleurs, tirer la carte la déplace.
     bool surCommande(double x, double y) const;
 
+    // Clavier seul : Tab et Maj+Tab (`arriere`) passent au contrôle suivant, en boucle dans la
+    // carte, et montrent l'anneau de focus ; un clic le cache.
+    void tabuler(bool arriere, double t);
+    // Espace : le bouton qui a le focus agit ; faux sans bouton au focus.
+    bool activerFocus(double t);
+    // Le contrôle de clé `cle` (Lecture) agit comme sous un clic ; faux s'il n'y est pas ou est
+    // inactif. Le focus, de même ; faux si le contrôle n'est pas focalisable.
+    bool actionner(const std::string& cle, double t);
+    bool focaliser(const std::string& cle, double t);
+    // Ce qui a le focus : sa clé, et son rôle (un champ reçoit la frappe, un bouton non).
+    const std::optional<std::string>& focus() const { return focus_; }
+    std::optional<Role> roleFocus(double t);
+    // La carte pour les technologies d'assistance, à l'instant `t`.
+    std::vector<Controle> lecture(double t);
+    // Thème à haut contraste : textes secondaires à 4,5:1 au moins.
+    void hautContraste(bool oui);
+
     // Une animation est en cours : la fenêtre redessine à chaque image.
     bool anime(double t) const;
     // Oublie les images gardées d'une image à l'autre (fond, couches fixes) : l'image suivante
@@ -68,6 +88,11 @@ public:
 
 private:
     void suivre(double t);
+    AjoutsVue ajouts() const;
+    Ordre ordre() const;
+    void majFocus(bool nouvellePage);
+    void appliquerFocus();
+    void dessinerAnneau(cairo_t* cr, const Rect& cadre, double opacite) const;
     void agir(Action action);
     void soumettreMotDePasse(ZoneMotDePasse& zone);
     void dessinerFond(cairo_t* cr, double date);
@@ -98,4 +123,7 @@ private:
     std::vector<std::unique_ptr<Central>> centraux_;
     std::optional<Action> presse_;
     Anime appui_;
+    std::optional<std::string> focus_;
+    bool anneau_ = false;  // on avance au clavier : l'anneau de focus est dessiné
+    OpacitesTextes opacites_;
 };

@@ -75,7 +75,7 @@ void embleme(Calque& calque, cairo_t* cr, double cx, double cy, double refus, do
 // --- Mot de passe
 
 ZoneMotDePasse::ZoneMotDePasse(const ModeleCarte& m, double t)
-    : saisie_(std::make_shared<TamponSecret>()), actif_(!m.apercu)
+    : saisie_(std::make_shared<TamponSecret>()), apercu_(m.apercu), actif_(!m.apercu)
 {
     viserRefus(m, t, false);
     // Le processus finit sans détruire ses vues : le texte est effacé avant.
@@ -141,6 +141,11 @@ void ZoneMotDePasse::apresSoumission(bool enCours)
     if (!enCours) caracteres_ = 0;
 }
 
+Rect ZoneMotDePasse::champ(const Rect& cadre)
+{
+    return {cadre.cx() - 130, hautBloc(cadre, 44) + hauteurEmbleme + espacement, 260, 44};
+}
+
 Rect ZoneMotDePasse::fleche(const Rect& cadre)
 {
     const double haut = hautBloc(cadre, 44) + hauteurEmbleme + espacement;
@@ -167,7 +172,8 @@ void ZoneMotDePasse::dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte&
     std::string points;
     for (size_t i = 0; i < caracteres_; ++i) points += "\u2022";
     const bool vide = caracteres_ == 0;
-    champ_.peindre(cr, zone.retrait(-2), Cle({refus, actif_ ? 1.0 : 0.0, vide ? 1.0 : 0.0}, points), [&](cairo_t* c) {
+    champ_.peindre(cr, zone.retrait(-2), Cle({refus, actif_ ? 1.0 : 0.0, vide ? 1.0 : 0.0, indication_}, points),
+                   [&](cairo_t* c) {
         dessinerChamp(c, zone, texte, refus, vide, points);
     });
     fleche_.peindre(cr, bouton.retrait(-2), {flecheActive(m) ? 1.0 : 0.0}, [&](cairo_t* c) {
@@ -211,7 +217,7 @@ void ZoneMotDePasse::dessinerChamp(cairo_t* cr, const Rect& zone, const Rect& te
     style.police = {15, 400, false};
     style.alignement = Alignement::gauche;
     if (vide) {
-        style.opacite = 0.38;
+        style.opacite = indication_;
         dessinerTexte(cr, indication, texte, style);
     } else {
         cairo_save(cr);
@@ -224,7 +230,7 @@ void ZoneMotDePasse::dessinerChamp(cairo_t* cr, const Rect& zone, const Rect& te
 
 // --- Code
 
-ZoneCode::ZoneCode(const ModeleCarte& m, double t) : actif_(!m.apercu), naissance_(t)
+ZoneCode::ZoneCode(const ModeleCarte& m, double t) : apercu_(m.apercu), actif_(!m.apercu), naissance_(t)
 {
     refus_.viser(refuse(m) ? 1 : 0, t, std::nullopt);
     for (int i = 0; i < 6; ++i) chiffres_[i].viser(i < static_cast<int>(m.chiffres.size()) ? 1 : 0, t, std::nullopt);
@@ -237,7 +243,6 @@ bool ZoneCode::refuse(const ModeleCarte& m) const
 
 void ZoneCode::suivre(const ModeleCarte&, const ModeleCarte& m, double t)
 {
-    if (m.etat.est(Etat::Cas::code)) actif_ = !m.apercu;
     const double cible = refuse(m) ? 1 : 0;
     if (cible != refus_.cible()) refus_.viser(cible, t, Animation::avec(Courbe::entreeSortie, changementRefus));
     for (int i = 0; i < 6; ++i) {
@@ -251,6 +256,12 @@ void ZoneCode::oublier()
     embleme_.oublier();
     for (Calque& c : boites_) c.oublier();
     for (Calque& c : chiffresImages_) c.oublier();
+}
+
+Rect ZoneCode::champ(const Rect& cadre)
+{
+    const Rect premiere = boite(cadre, 0), derniere = boite(cadre, 5);
+    return {premiere.x, premiere.y, derniere.x + derniere.l - premiere.x, premiere.h};
 }
 
 Rect ZoneCode::boite(const Rect& cadre, int i)

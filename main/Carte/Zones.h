@@ -37,7 +37,14 @@ public:
     // vérification (`enCours`) dure, le champ étant alors inactif.
     void apresSoumission(bool enCours);
     bool actif() const { return actif_; }
-    // La flèche de soumission, et si elle est active.
+    // Le focus du clavier : le contour turquoise du champ.
+    void focaliser(bool oui) { actif_ = oui && !apercu_; }
+    // Les points montrés (un par caractère tapé).
+    size_t caracteres() const { return caracteres_; }
+    // L'opacité du texte indicatif (0,38 ; plus sous un thème à haut contraste).
+    void opaciteIndication(double o) { indication_ = o; }
+    // La capsule du champ, et la flèche de soumission et si elle est active.
+    static Rect champ(const Rect& cadre);
     static Rect fleche(const Rect& cadre);
     bool flecheActive(const ModeleCarte& m) const;
     // Les images gardées (emblème, champ, flèche) : oubliées, elles sont refaites.
@@ -54,7 +61,9 @@ private:
     // à chaque refus, à la destruction et à la fin du processus.
     std::shared_ptr<TamponSecret> saisie_;
     size_t caracteres_ = 0;  // les points montrés
+    bool apercu_;
     bool actif_;
+    double indication_ = 0.38;
     Anime refus_;
     mutable Calque embleme_, champ_, fleche_;
 };
@@ -70,13 +79,17 @@ public:
 
     // Boîte i du code (0 à 5) dans le cadre du champ.
     static Rect boite(const Rect& cadre, int i);
+    // Les six boîtes ensemble : ce qu'un clic focalise.
+    static Rect champ(const Rect& cadre);
     bool actif() const { return actif_; }
+    void focaliser(bool oui) { actif_ = oui && !apercu_; }
     // Les images gardées (emblème, boîtes, chiffres) : oubliées, elles sont refaites.
     void oublier();
 
 private:
     bool refuse(const ModeleCarte& m) const;
 
+    bool apercu_;
     bool actif_;
     double naissance_;
     Anime refus_;

@@ -11,13 +11,14 @@ UTILISATEUR = pwd.getpwuid(os.geteuid()).pw_name
 MOT_DE_PASSE = "Juste-7319"
 
 
-def compte_essai(dossier):
-    """Écrit passdb et les services dans `dossier` ; rend l'environnement du processus testé."""
+def compte_essai(dossier, mot_de_passe=MOT_DE_PASSE):
+    """Écrit passdb et les services dans `dossier` ; rend l'environnement du processus testé.
+    Appelée encore avec un autre mot de passe, elle le remplace."""
     passdb = os.path.join(dossier, "passdb")
     with open(passdb, "w", encoding="utf-8") as f:
-        f.write(f"{UTILISATEUR}:{MOT_DE_PASSE}:pavoix\n")
+        f.write(f"{UTILISATEUR}:{mot_de_passe}:pavoix\n")
     services = os.path.join(dossier, "services")
-    os.mkdir(services)
+    os.makedirs(services, exist_ok=True)
     with open(os.path.join(services, "pavoix"), "w", encoding="utf-8") as f:
         f.write(f"auth required {PAM_MATRIX} passdb={passdb}\naccount required {PAM_MATRIX} passdb={passdb}\n")
     with open(os.path.join(services, "other"), "w", encoding="utf-8") as f:

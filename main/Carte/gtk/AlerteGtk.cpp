@@ -26,6 +26,11 @@ bool alerteGtk(const char* titre, const char* texte)
     GtkWidget* alerte = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
                                                "%s", titre);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(alerte), "%s", texte);
+    // Le nom lu par un lecteur d'écran : le titre français, pas le « Warning » de GTK.
+    AtkObject* accessible = gtk_widget_get_accessible(alerte);
+    atk_object_set_role(accessible, ATK_ROLE_ALERT);
+    atk_object_set_name(accessible, titre);
+    atk_object_set_description(accessible, texte);
     GtkWindow* fenetre = GTK_WINDOW(alerte);
     gtk_window_set_title(fenetre, titre);
     gtk_window_set_icon_name(fenetre, "dialog-warning");

@@ -1,11 +1,17 @@
 #include "Carte/gtk/CarteGtk.h"
 
+#include "Carte/Contraste.h"
 #include "Carte/Dessin.h"
+#include "Carte/ToucheChiffre.h"
 
 #include <gdk/gdkkeysyms.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr double ecartCentre = 30;     // le centre de la carte au-dessus de celui de l'écran
@@ -14,10 +20,53 @@ constexpr double epoque2001 = 978307200;
 
 double maintenant() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 double date() { return static_cast<double>(g_get_real_time()) / 1e6 - epoque2001; }
+
+bool entree(guint touche)
+{
+    return touche == GDK_KEY_Return || touche == GDK_KEY_KP_Enter || touche == GDK_KEY_ISO_Enter;
+}
+
+// Le chiffre d'une touche du rang du haut, d'après les deux premiers niveaux de la touche
+// physique dans le groupe actif (AZERTY : « & » sans Maj, « 1 » avec).
+std::optional<char> chiffreDuClavier(const GdkEventKey* e)
+{
+    GdkKeymapKey* touches = nullptr;
+    guint* symboles = nullptr;
+    gint n = 0;
+    GdkKeymap* clavier = gdk_keymap_get_for_display(gdk_window_get_display(e->window));
+    if (!gdk_keymap_get_entries_for_keycode(clavier, e->hardware_keycode, &touches, &symboles, &n)) return std::nullopt;
+    std::vector<uint32_t> niveaux;
+    for (gint i = 0; i < n; ++i)
+        if (touches[i].group == e->group && touches[i].level <= 1) niveaux.push_back(symboles[i]);
+    g_free(touches);
+    g_free(symboles);
+    return chiffreDeTouche(niveaux);
+}
+
+// La méthode de saisie a une composition en cours (texte de pré-édition).
+bool compose(GtkIMContext* saisie)
+{
+    gchar* enCours = nullptr;
+    gtk_im_context_get_preedit_string(saisie, &enCours, nullptr, nullptr);
+    const bool oui = enCours && *enCours;
+    g_free(enCours);
+    return oui;
+}
+
+// Le thème GTK est-il à haut contraste (GTK_THEME d'abord, comme GTK le lit) ?
+bool themeAHautContraste()
+{
+    if (const char* t = g_getenv("GTK_THEME"); t && *t) return themeHautContraste(t);
+    gchar* nom = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-theme-name", &nom, nullptr);
+    const bool oui = nom && themeHautContraste(nom);
+    g_free(nom);
+    return oui;
+}
 }  // namespace
 
 CarteGtk::CarteGtk(GdkMonitor* ecran, GtkWindow* voile)
-    : fenetre_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), voile_(voile), saisie_(gtk_im_multicontext_new())
+    : fenetre_(nouvelleFenetreCle()), voile_(voile), saisie_(gtk_im_multicontext_new())
 {
     GdkRectangle cadre;
     gdk_monitor_get_geometry(ecran, &cadre);
@@ -57,6 +106,7 @@ CarteGtk::CarteGtk(GdkMonitor* ecran, GtkWindow* voile)
     g_signal_connect(saisie_, "commit", G_CALLBACK(saisi), this);
     gtk_widget_realize(fenetre_);
     gtk_im_context_set_client_window(saisie_, gtk_widget_get_window(fenetre_));
+    effacerDeLAccessibilite(GTK_WIDGET(voile));
     former();
 }
 
@@ -82,14 +132,60 @@ void CarteGtk::heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage
 {
     modele_ = std::move(modele);
     vue_ = std::make_unique<VueConnexion>(modele_, std::move(reglage));
-    // Le modèle change : l'image suivante le montre, et l'horloge d'images reprend.
-    abonnement_ = modele_->observer([this](Propriete) { animer(); });
+    vue_->hautContraste(themeAHautContraste());
+    const std::string nom = modele_->raison().empty() ? "Ormiane" : "Ormiane — " + modele_->raison();
+    accessible_ = std::make_unique<AccessibleCarte>(
+        fenetre_, nom,
+        AccessibleCarte::Actions{[this](const std::string& cle) {
+                                     if (vue_ && vue_->actionner(cle, maintenant())) animer();
+                                     planifierLecture();
+                                 },
+                                 [this](const std::string& cle) {
+                                     if (vue_ && vue_->focaliser(cle, maintenant())) remettreSaisie();
+                                     animer();
+                                     planifierLecture();
+                                 }});
+    // Le modèle change : l'image suivante le montre, et l'horloge d'images reprend. Un nouvel
+    // état (soumission, refus, autre page) : rien de composé ne passe à la suite.
+    abonnement_ = modele_->observer([this](Propriete p) {
+        if (p == Propriete::etat) gtk_im_context_reset(saisie_);
+        animer();
+        planifierLecture();
+    });
 }
 
 void CarteGtk::oublier()
 {
     abonnement_ = {};
+    if (lecture_) g_source_remove(lecture_);
+    lecture_ = 0;
     vue_.reset();
+}
+
+void CarteGtk::remettreSaisie() { gtk_im_context_reset(saisie_); }
+
+// Au repos de la boucle : le modèle a fini d'écrire, la lecture le voit tel qu'il est.
+void CarteGtk::planifierLecture()
+{
+    if (!lecture_ && accessible_) lecture_ = g_idle_add(relire, this);
+}
+
+gboolean CarteGtk::relire(gpointer moi)
+{
+    auto* c = static_cast<CarteGtk*>(moi);
+    c->lecture_ = 0;
+    // Avant la première image, la vue n'a pas encore relevé le modèle démarré.
+    if (!c->vue_ || !c->apparue_) return G_SOURCE_REMOVE;
+    const double t = maintenant();
+    const std::vector<Controle> controles = c->vue_->lecture(t);
+    const std::optional<Role> role = c->vue_->roleFocus(t);
+    g_object_set(c->saisie_, "input-purpose",
+                 role == Role::motDePasse ? GTK_INPUT_PURPOSE_PASSWORD
+                 : role == Role::texte    ? GTK_INPUT_PURPOSE_DIGITS
+                                          : GTK_INPUT_PURPOSE_FREE_FORM,
+                 nullptr);
+    c->accessible_->synchroniser(controles, c->vue_->focus(), gtk_window_is_active(GTK_WINDOW(c->fenetre_)));
+    return G_SOURCE_REMOVE;
 }
 
 void CarteGtk::montrer()
@@ -131,6 +227,7 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
         c->apparue_ = true;
         c->vue_->apparaitre(t);
         c->animer();
+        c->planifierLecture();
         if (c->apresPremiereImage_) {
             auto* f = new std::function<void()>(std::move(c->apresPremiereImage_));
             c->apresPremiereImage_ = nullptr;
@@ -154,25 +251,60 @@ gboolean CarteGtk::touche(GtkWidget*, GdkEventKey* e, gpointer moi)
     if (!c->vue_) return TRUE;
     const double t = maintenant();
     const guint modifs = e->state & gtk_accelerator_get_default_mod_mask();
-    switch (e->keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter: c->vue_->entree(t); return TRUE;
-    case GDK_KEY_Escape: c->vue_->echap(t); return TRUE;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-    case GDK_KEY_KP_Tab: return TRUE;  // rien ne sort de la carte
-    case GDK_KEY_BackSpace:
-        if (!gtk_im_context_filter_keypress(c->saisie_, e)) c->vue_->effacer(t);
-        return TRUE;
-    default: break;
-    }
-    if (modifs == GDK_CONTROL_MASK && (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
+    const std::optional<Role> role = c->vue_->roleFocus(t);
+    const bool champ = role == Role::motDePasse || role == Role::texte;
+    c->planifierLecture();
+    c->animer();
+    if (champ && modifs == GDK_CONTROL_MASK && (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
         gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), colle, c);
         return TRUE;
     }
-    gtk_im_context_filter_keypress(c->saisie_, e);
-    return TRUE;
+    // Champ des chiffres : une touche du rang du haut donne son chiffre, Maj ou non.
+    if (role == Role::texte && !(modifs & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+        if (const std::optional<char> chiffre = chiffreDuClavier(e)) {
+            gtk_im_context_reset(c->saisie_);
+            c->vue_->taper(std::string(1, *chiffre), t);
+            return TRUE;
+        }
+    }
+    // Dans un champ, la méthode de saisie voit la touche d'abord, comme dans une entrée GTK.
+    // Entrée qui clôt une composition en attente (une touche morte, que la méthode livre alors
+    // telle quelle) soumet aussi ce qu'elle vient de livrer ; une méthode qui compose encore, ou
+    // qui rendra la touche plus tard (asynchrone), garde la main.
+    if (champ) {
+        const bool composait = compose(c->saisie_);
+        if (gtk_im_context_filter_keypress(c->saisie_, e)) {
+            if (entree(e->keyval) && composait && !compose(c->saisie_)) {
+                c->vue_->entree(t);
+                gtk_im_context_reset(c->saisie_);
+            }
+            return TRUE;
+        }
+    }
+    switch (e->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+        c->vue_->entree(t);
+        gtk_im_context_reset(c->saisie_);
+        return TRUE;
+    case GDK_KEY_Escape: c->vue_->echap(t); return TRUE;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_KP_Tab:
+        // Le focus tourne dans la carte, jamais au dehors.
+        c->vue_->tabuler(e->keyval == GDK_KEY_ISO_Left_Tab || (modifs & GDK_SHIFT_MASK), t);
+        gtk_im_context_reset(c->saisie_);
+        return TRUE;
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+        if (!champ) c->vue_->activerFocus(t);
+        return TRUE;
+    case GDK_KEY_BackSpace:
+        if (champ) c->vue_->effacer(t);
+        return TRUE;
+    default: return TRUE;
+    }
 }
 
 gboolean CarteGtk::toucheRelachee(GtkWidget*, GdkEventKey* e, gpointer moi)
@@ -186,6 +318,7 @@ void CarteGtk::saisi(GtkIMContext*, const gchar* texte, gpointer moi)
     auto* c = static_cast<CarteGtk*>(moi);
     if (!c->vue_ || !texte) return;
     c->vue_->taper(texte, maintenant());
+    c->planifierLecture();
 }
 
 void CarteGtk::colle(GtkClipboard*, const gchar* texte, gpointer moi)
@@ -196,6 +329,7 @@ void CarteGtk::colle(GtkClipboard*, const gchar* texte, gpointer moi)
     std::string ligne(texte, std::strcspn(texte, "\r\n"));
     c->vue_->taper(ligne, maintenant());
     explicit_bzero(ligne.data(), ligne.size());
+    c->planifierLecture();
 }
 
 gboolean CarteGtk::bouton(GtkWidget* w, GdkEventButton* e, gpointer moi)
@@ -218,6 +352,7 @@ gboolean CarteGtk::boutonRelache(GtkWidget*, GdkEventButton* e, gpointer moi)
     if (!c->vue_ || e->button != GDK_BUTTON_PRIMARY) return TRUE;
     c->vue_->relacher(e->x, e->y, maintenant());
     c->animer();
+    c->planifierLecture();
     return TRUE;
 }
 
@@ -237,7 +372,12 @@ gboolean CarteGtk::focus(GtkWidget*, GdkEventFocus* e, gpointer moi)
     return FALSE;
 }
 
-void CarteGtk::clavier(GtkWidget*, GParamSpec*, gpointer moi) { static_cast<CarteGtk*>(moi)->revoirActivite(); }
+void CarteGtk::clavier(GtkWidget*, GParamSpec*, gpointer moi)
+{
+    auto* c = static_cast<CarteGtk*>(moi);
+    c->revoirActivite();
+    c->planifierLecture();  // le focus des contrôles suit celui de la fenêtre
+}
 
 void CarteGtk::revoirActivite()
 {

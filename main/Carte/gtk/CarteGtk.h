@@ -6,16 +6,23 @@
 // une forme de fenêtre sans (jamais de coins noirs). Elle héberge VueConnexion, dessinée au
 // rythme de l'horloge d'images tant que quelque chose bouge, et aucune image sinon.
 //
-// Clavier : le texte passe par un contexte de méthode de saisie GTK (touches mortes,
-// composition, disposition du clavier) puis par la vue, qui le range dans le champ du mot de
-// passe ou dans les chiffres du code ; Entrée et Échap agissent comme la carte le dit ; Tab
-// ne fait rien sortir de la carte ; Ctrl+V colle.
+// Clavier : quand un champ a le focus, la méthode de saisie GTK voit chaque touche d'abord,
+// comme dans une entrée GTK (touches mortes, composition, disposition du clavier), et la vue
+// range le texte dans le champ du mot de passe ou dans les chiffres du code ; elle est remise
+// à zéro à chaque soumission, refus et changement de page. Dans le champ du code, les touches
+// du rang du haut donnent leur chiffre, Maj ou non (AZERTY). Tab et Maj+Tab déplacent le focus
+// entre les contrôles de la carte, en boucle ; Espace et Entrée font agir le bouton qui a le
+// focus ; Entrée dans un champ soumet ; Échap annule ; Ctrl+V colle.
+//
+// Accessibilité : la fenêtre est une FenetreCle ; ses contrôles dessinés sont exposés par
+// AccessibleCarte, repris au repos de la boucle après chaque changement.
 //
 // Application : active tant qu'une de nos fenêtres a le clavier ; activer() présente la carte
 // avec l'heure de l'évènement en cours.
 #pragma once
 
 #include "Carte/VueConnexion.h"
+#include "Carte/gtk/AccessibleCarte.h"
 #include "Identification/Connexion.h"
 #include "Plateforme/Application.h"
 
@@ -59,6 +66,9 @@ private:
     static void colle(GtkClipboard*, const gchar* texte, gpointer moi);
     static gboolean montree(GtkWidget*, GdkEvent*, gpointer moi);
     static gboolean focus(GtkWidget*, GdkEventFocus* e, gpointer moi);
+    static gboolean relire(gpointer moi);
+    void planifierLecture();
+    void remettreSaisie();
     void animer();
     void former();
     void revoirActivite();
@@ -75,4 +85,6 @@ private:
     Connexion::Abonnement abonnement_;
     std::vector<std::function<void()>> devenueActive_, quitteActive_;
     std::function<void()> apresPremiereImage_;
+    std::unique_ptr<AccessibleCarte> accessible_;
+    guint lecture_ = 0;
 };
