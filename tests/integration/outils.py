@@ -6,6 +6,7 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 PAVOIX = os.environ.get("PAVOIX", "build/pavoix")
@@ -128,9 +129,20 @@ def recueillir_orphelins():
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
-def enfants():
+def enfants(delai=5.0):
     """Les processus (numéro, commande) dont ce processus est le parent ; les zombies sont
-    recueillis au passage et ne comptent pas."""
+    recueillis au passage et ne comptent pas. Un processus en train de finir (sa mémoire déjà
+    rendue, donc sans ligne de commande) n'est pas laissé : on lui donne `delai` secondes pour
+    devenir zombie."""
+    fin = time.monotonic() + delai
+    while True:
+        trouves = _enfants()
+        if not any(commande == "" for _, commande in trouves) or time.monotonic() > fin:
+            return trouves
+        time.sleep(0.05)
+
+
+def _enfants():
     trouves = []
     for nom in os.listdir("/proc"):
         if not nom.isdigit():
