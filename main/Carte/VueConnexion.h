@@ -57,6 +57,9 @@ public:
     void effacer(double t);
     // Un bouton actif ou le champ central sous (x, y) : ailleurs, tirer la carte la déplace.
     bool surCommande(double x, double y) const;
+    // La fenêtre tient le clavier ou l'a perdu : le champ ne se dessine actif qu'en le tenant.
+    void clavier(bool tenu) { clavier_ = tenu; }
+    bool clavier() const { return clavier_; }
 
     // Une animation est en cours : la fenêtre redessine à chaque image.
     bool anime(double t) const;
@@ -78,6 +81,7 @@ private:
 
     struct Central;
     struct Images;
+    void tenirClavier(Central& c) const;
 
     std::shared_ptr<Connexion> modele_;
     Reglage reglage_;
@@ -89,6 +93,7 @@ private:
     cairo_surface_t* imageFond_ = nullptr;  // image du fond pour horlogeFond_
     double horlogeFond_ = -1, echelleFond_ = 0;
     bool premier_ = true;
+    bool clavier_ = true;
 
     Anime apparue_, depart_, secousse_, bascule_, flux_;
     Textes anciensTextes_;

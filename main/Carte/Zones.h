@@ -36,7 +36,10 @@ public:
     // Après chaque soumission le texte est effacé ; ses points restent tant que la
     // vérification (`enCours`) dure, le champ étant alors inactif.
     void apresSoumission(bool enCours);
-    bool actif() const { return actif_; }
+    // Le focus du champ : le sien, et le clavier tenu par la fenêtre (sinon il ne se
+    // dessine jamais prêt à recevoir).
+    bool actif() const { return actif_ && clavier_; }
+    void clavier(bool tenu) { clavier_ = tenu; }
     // La flèche de soumission, et si elle est active.
     static Rect fleche(const Rect& cadre);
     bool flecheActive(const ModeleCarte& m) const;
@@ -55,6 +58,7 @@ private:
     std::shared_ptr<TamponSecret> saisie_;
     size_t caracteres_ = 0;  // les points montrés
     bool actif_;
+    bool clavier_ = true;
     Anime refus_;
     mutable Calque embleme_, champ_, fleche_;
 };
@@ -70,7 +74,9 @@ public:
 
     // Boîte i du code (0 à 5) dans le cadre du champ.
     static Rect boite(const Rect& cadre, int i);
-    bool actif() const { return actif_; }
+    // Comme pour le mot de passe : sans le clavier, aucune boîte courante.
+    bool actif() const { return actif_ && clavier_; }
+    void clavier(bool tenu) { clavier_ = tenu; }
     // Les images gardées (emblème, boîtes, chiffres) : oubliées, elles sont refaites.
     void oublier();
 
@@ -78,6 +84,7 @@ private:
     bool refuse(const ModeleCarte& m) const;
 
     bool actif_;
+    bool clavier_ = true;
     double naissance_;
     Anime refus_;
     Anime chiffres_[6];  // apparition de chaque chiffre

@@ -1,8 +1,10 @@
 #include "Carte/gtk/CarteGtk.h"
 
 #include "Carte/Dessin.h"
+#include "Carte/ModeleCarte.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 
 #include <cstring>
 #include <ctime>
@@ -14,11 +16,24 @@ constexpr double epoque2001 = 978307200;
 
 double maintenant() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 double date() { return static_cast<double>(g_get_real_time()) / 1e6 - epoque2001; }
+
+// L'heure de l'évènement en cours, sinon celle du serveur X (un aller-retour).
+guint32 heureX(GtkWidget* w)
+{
+    if (const guint32 t = gtk_get_current_event_time(); t != GDK_CURRENT_TIME) return t;
+    GdkWindow* g = gtk_widget_get_window(w);
+    if (g && GDK_IS_X11_WINDOW(g)) return gdk_x11_get_server_time(g);
+    return GDK_CURRENT_TIME;
+}
 }  // namespace
 
 CarteGtk::CarteGtk(GdkMonitor* ecran, GtkWindow* voile)
-    : fenetre_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), voile_(voile), saisie_(gtk_im_multicontext_new())
+    : fenetre_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), voile_(voile), saisie_(gtk_im_multicontext_new()),
+      prise_(fenetre_), glissement_(GTK_WINDOW(fenetre_))
 {
+    // La notification de démarrage finit à l'affichage de la carte (montree), pas à celui du
+    // voile, montré avant elle.
+    gtk_window_set_auto_startup_notification(FALSE);
     GdkRectangle cadre;
     gdk_monitor_get_geometry(ecran, &cadre);
     GtkWindow* w = GTK_WINDOW(fenetre_);
@@ -55,6 +70,15 @@ CarteGtk::CarteGtk(GdkMonitor* ecran, GtkWindow* voile)
     g_signal_connect(fenetre_, "notify::is-active", G_CALLBACK(clavier), this);
     g_signal_connect(voile, "notify::is-active", G_CALLBACK(clavier), this);
     g_signal_connect(saisie_, "commit", G_CALLBACK(saisi), this);
+    // Changements de propriétés : l'heure du serveur X se lit par l'un d'eux. Mouvements
+    // du pointeur, bouton tenu : le glissement.
+    gtk_widget_add_events(fenetre_, GDK_PROPERTY_CHANGE_MASK | GDK_BUTTON1_MOTION_MASK);
+    g_signal_connect(fenetre_, "motion-notify-event", G_CALLBACK(mouvement), this);
+    prise_.surChangement([this](bool aNous) {
+        if (!vue_ || vue_->clavier() == aNous) return;
+        vue_->clavier(aNous);
+        animer();
+    });
     gtk_widget_realize(fenetre_);
     gtk_im_context_set_client_window(saisie_, gtk_widget_get_window(fenetre_));
     former();
@@ -82,14 +106,33 @@ void CarteGtk::heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage
 {
     modele_ = std::move(modele);
     vue_ = std::make_unique<VueConnexion>(modele_, std::move(reglage));
-    // Le modèle change : l'image suivante le montre, et l'horloge d'images reprend.
-    abonnement_ = modele_->observer([this](Propriete) { animer(); });
+    vue_->clavier(prise_.aLeClavier());
+    // Le modèle change : l'image suivante le montre, et l'horloge d'images reprend ; la
+    // prise du clavier suit ce que la carte prend.
+    abonnement_ = modele_->observer([this](Propriete) {
+        animer();
+        revoirPrise(false);
+    });
 }
 
 void CarteGtk::oublier()
 {
     abonnement_ = {};
     vue_.reset();
+    prise_.lacher();
+}
+
+// Le clavier tenu tant que la carte prend des touches : ni en rideau (le poste est à
+// FileMaker qui s'ouvre), ni au départ.
+void CarteGtk::revoirPrise(bool reprendre)
+{
+    bool veut = false;
+    if (modele_ && vue_ && affichee_) {
+        const ModeleCarte m = ModeleCarte::lire(*modele_);
+        veut = !m.fini() && !m.depart;
+    }
+    if (!veut) prise_.lacher();
+    else if (reprendre || !prise_.voulue()) prise_.prendre();
 }
 
 void CarteGtk::montrer()
@@ -202,19 +245,30 @@ gboolean CarteGtk::bouton(GtkWidget* w, GdkEventButton* e, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
     if (!c->vue_ || e->type != GDK_BUTTON_PRESS || e->button != GDK_BUTTON_PRIMARY) return TRUE;
+    // Un clic rend le clavier à la carte qui l'avait perdu.
+    if (!c->prise_.aLeClavier()) {
+        gtk_window_present_with_time(GTK_WINDOW(w), e->time);
+        c->revoirPrise(true);
+    }
     if (c->vue_->surCommande(e->x, e->y)) {
         c->vue_->presser(e->x, e->y, maintenant());
         c->animer();
     } else {
-        gtk_window_begin_move_drag(GTK_WINDOW(w), static_cast<gint>(e->button), static_cast<gint>(e->x_root),
-                                   static_cast<gint>(e->y_root), e->time);
+        c->glissement_.presser(e);
     }
+    return TRUE;
+}
+
+gboolean CarteGtk::mouvement(GtkWidget*, GdkEventMotion* e, gpointer moi)
+{
+    static_cast<CarteGtk*>(moi)->glissement_.bouger(e);
     return TRUE;
 }
 
 gboolean CarteGtk::boutonRelache(GtkWidget*, GdkEventButton* e, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
+    if (e->button == GDK_BUTTON_PRIMARY) c->glissement_.relacher();
     if (!c->vue_ || e->button != GDK_BUTTON_PRIMARY) return TRUE;
     c->vue_->relacher(e->x, e->y, maintenant());
     c->animer();
@@ -225,7 +279,12 @@ gboolean CarteGtk::boutonRelache(GtkWidget*, GdkEventButton* e, gpointer moi)
 // présente encore une fois qu'elle l'est.
 gboolean CarteGtk::montree(GtkWidget*, GdkEvent*, gpointer moi)
 {
-    static_cast<CarteGtk*>(moi)->activer();
+    auto* c = static_cast<CarteGtk*>(moi);
+    if (!c->affichee_) {
+        c->affichee_ = true;
+        gdk_notify_startup_complete();
+    }
+    c->activer();
     return FALSE;
 }
 
@@ -249,7 +308,11 @@ void CarteGtk::revoirActivite()
     for (auto& f : traitements) f();
 }
 
-void CarteGtk::activer() { gtk_window_present_with_time(GTK_WINDOW(fenetre_), gtk_get_current_event_time()); }
+void CarteGtk::activer()
+{
+    gtk_window_present_with_time(GTK_WINDOW(fenetre_), heureX(fenetre_));
+    revoirPrise(true);
+}
 
 void CarteGtk::surDevenueActive(std::function<void()> traitement) { devenueActive_.push_back(std::move(traitement)); }
 void CarteGtk::surQuitteActive(std::function<void()> traitement) { quitteActive_.push_back(std::move(traitement)); }
