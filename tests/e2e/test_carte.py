@@ -229,6 +229,11 @@ class CarteEcran(unittest.TestCase):
         # Hors du coin arrondi de la face : le voile, jamais du noir.
         coin = sonde(500 + 20 + 2, 120 + 20 + 2)
         self.assertTrue(10 <= coin[0] <= 60, f"coin : {coin}")
+        # Aucun joint au bord des carrés des coins de la face (50 points depuis (520, 140)) :
+        # de part et d'autre, le fond change à peine.
+        for x, y, dx, dy in [(570, 165, 1, 0), (545, 190, 0, 1)]:
+            ligne = [pixel(image, x * e + i * dx, y * e + i * dy)[1] for i in range(-2, 2)]
+            self.assertLessEqual(max(ligne) - min(ligne), 6, f"joint en {(x, y)} : {ligne}")
         # Le cadenas au centre de l'emblème, et le logo : vert-turquoise vif.
         for point in [(720, 384), (640, 192)]:
             r, g, b = sonde(*point)

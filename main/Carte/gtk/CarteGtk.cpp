@@ -6,6 +6,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -158,9 +159,41 @@ gboolean CarteGtk::tic(GtkWidget* w, GdkFrameClock*, gpointer moi)
     return G_SOURCE_REMOVE;
 }
 
+// À l'échelle de GDK (GDK_SCALE=2), le facteur est porté par la surface et non par la
+// transformation : les images gardées de la vue, qui suivent la transformation, seraient
+// faites à l'échelle 1 puis agrandies (floues, et des joints sombres au bord des carrés des
+// coins). La vue dessine alors dans une image aux pixels de l'écran, recopiée telle quelle.
 gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    if (sx == 1 && sy == 1) {
+        c->peindre(cr);
+        return TRUE;
+    }
+    const int l = static_cast<int>(std::lround(largeur * sx)), h = static_cast<int>(std::lround(hauteur * sy));
+    if (!c->image_ || cairo_image_surface_get_width(c->image_) != l || cairo_image_surface_get_height(c->image_) != h) {
+        if (c->image_) cairo_surface_destroy(c->image_);
+        c->image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+    }
+    cairo_t* ci = cairo_create(c->image_);
+    cairo_scale(ci, sx, sy);
+    c->peindre(ci);
+    cairo_destroy(ci);
+    cairo_surface_flush(c->image_);
+    cairo_save(cr);
+    cairo_scale(cr, 1 / sx, 1 / sy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, c->image_, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return TRUE;
+}
+
+void CarteGtk::peindre(cairo_t* cr)
+{
+    auto* c = this;
     const double t = maintenant();
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -168,7 +201,7 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     else cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    if (!c->vue_) return TRUE;
+    if (!c->vue_) return;
     if (!c->apparue_) {
         // Première image : l'arrivée de la carte, puis le modèle démarre.
         c->apparue_ = true;
@@ -188,7 +221,6 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     }
     c->vue_->dessiner(cr, t, date());
     if (c->vue_->anime(t) && !c->tic_) c->animer();
-    return TRUE;
 }
 
 gboolean CarteGtk::touche(GtkWidget*, GdkEventKey* e, gpointer moi)

@@ -68,6 +68,7 @@ private:
     static void colle(GtkClipboard*, const gchar* texte, gpointer moi);
     static gboolean montree(GtkWidget*, GdkEvent*, gpointer moi);
     static gboolean focus(GtkWidget*, GdkEventFocus* e, gpointer moi);
+    void peindre(cairo_t* cr);
     void animer();
     void former();
     void revoirActivite();
@@ -83,6 +84,7 @@ private:
     bool apparue_ = false;
     bool affichee_ = false;
     guint tic_ = 0;
+    cairo_surface_t* image_ = nullptr;  // à l'échelle de GDK seulement (dessiner)
     std::shared_ptr<Connexion> modele_;
     std::unique_ptr<VueConnexion> vue_;
     Connexion::Abonnement abonnement_;
