@@ -236,6 +236,7 @@ void VoileGtk::animer(double vers, double duree, std::function<void()> fini)
     vers_ = vers;
     debut_ = t;
     duree_ = duree;
+    finale_ = false;
     fini_ = std::move(fini);
     if (!tic_) tic_ = gtk_widget_add_tick_callback(fenetre_, tic, this, nullptr);
     gtk_widget_queue_draw(fenetre_);
@@ -246,6 +247,11 @@ gboolean VoileGtk::tic(GtkWidget* w, GdkFrameClock*, gpointer moi)
     auto* v = static_cast<VoileGtk*>(moi);
     gtk_widget_queue_draw(w);
     if (secondes(g_get_monotonic_time()) < v->debut_ + v->duree_) return G_SOURCE_CONTINUE;
+    // L'image finale (alpha d'arrivée) est peinte dans cette image-ci ; la suite attend
+    // l'image suivante : une fin qui termine le processus ne laisse pas à l'écran un voile
+    // à demi fondu (qu'un compositeur fondrait encore, sombre, après nous).
+    if (!std::exchange(v->finale_, true)) return G_SOURCE_CONTINUE;
+    v->finale_ = false;
     v->tic_ = 0;
     v->duree_ = 0;
     if (auto fini = std::exchange(v->fini_, nullptr)) fini();

@@ -48,6 +48,7 @@ private:
     cairo_surface_t* floue_ = nullptr;  // réduit et flouté ; arrive du fil de fond
     double de_ = 0, vers_ = 0, debut_ = 0, duree_ = 0;
     guint tic_ = 0;
+    bool finale_ = false;  // l'image finale du fondu demandée
     bool enLecture_ = false, montrerApresLecture_ = false;
     std::shared_ptr<Lecture> lecture_;
     GtkWindow* dessus_ = nullptr;
