@@ -5,6 +5,7 @@ voile, un clic immobile qui ne retient rien, la présentation avec une vraie heu
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 
 from compte_essai import compte_essai
@@ -170,6 +171,13 @@ class Bureau(unittest.TestCase):
         ordre = empilement()
         self.assertLess(ordre.index(pile[0]), ordre.index(pile[1]), "le panneau sous le voile")
         self.assertLess(ordre.index(pile[1]), ordre.index(pile[2]), "la carte sur le voile")
+        # Un clic sur le panneau, à travers le voile, ne le remonte pas au-dessus.
+        px, _, pl, _ = geometrie(panneau)
+        cliquer(px + pl // 2, py + ph // 2)
+        time.sleep(0.5)  # le temps au gestionnaire de le remonter, s'il le faisait
+        ordre = empilement()
+        self.assertLess(ordre.index(pile[0]), ordre.index(pile[1]), "le panneau sous le voile après un clic")
+        self.assertLess(ordre.index(pile[1]), ordre.index(pile[2]), "la carte sur le voile après un clic")
         # Le panneau assombri comme le reste ; les bords du voile aussi sombres que son milieu.
         r, g, b = pixel(image, 300, py + ph // 2)
         self.assertTrue(max(r, g, b) <= 60, f"panneau : {(r, g, b)}")

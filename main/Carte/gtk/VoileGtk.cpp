@@ -50,6 +50,10 @@ VoileGtk::VoileGtk(GdkMonitor* ecran, double opacite, Boucle& boucle)
     gtk_window_set_resizable(w, FALSE);
     gtk_window_move(w, cadre_.x, cadre_.y);
     gtk_window_set_default_size(w, cadre_.width, cadre_.height);
+    // Plein écran : les gestionnaires de fenêtres mettent alors les panneaux et les docks de
+    // cet écran sous lui (mutter les range au fond, openbox le met dans sa couche plein écran
+    // avec la carte, qui lui est liée), même quand on clique sur un panneau à travers lui.
+    gtk_window_fullscreen(w);
     gtk_widget_set_size_request(fenetre_, cadre_.width, cadre_.height);
     gtk_widget_set_app_paintable(fenetre_, TRUE);
     GdkScreen* s = gtk_widget_get_screen(fenetre_);
