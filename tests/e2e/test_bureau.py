@@ -12,7 +12,9 @@ from compte_essai import compte_essai
 from ecran import Carte, ClavierX, attendre, cadre, capture, empilement, fenetre, focus, geometrie, pixel, taper, touches
 
 WM = os.environ.get("MONDE_WM", "")
-COMPOSE = WM in ("xfwm4", "openbox+picom")
+# L'image de la racine (import) montre ce qui est à l'écran sous openbox, avec ou sans picom ;
+# sous mutter et xfwm4 (leur compositeur sur Xvfb), elle ne le montre pas toujours.
+ECRAN_LISIBLE = WM in ("openbox", "openbox+picom")
 REFUS = "mot de passe refusé, {} essai(s) restant(s)"
 
 
@@ -161,30 +163,33 @@ class Bureau(unittest.TestCase):
         self.assertLess(ordre.index(voile), ordre.index(carte))
 
         image = os.path.join(self.dossier, "ecran.png")
-        _, py, _, ph = geometrie(panneau)
+        px, py, pl, ph = geometrie(panneau)
+        vu = {}
 
         def pose():
+            # Le voile posé (après son fondu et l'animation d'ouverture du gestionnaire) : le
+            # panneau assombri comme le reste, les bords aussi sombres que le milieu.
             capture(image)
-            return max(pixel(image, 100, 100)) <= 60
-        attendre(pose, 30, pas=0.3, quoi="le voile assombri")
+            vu["milieu"] = milieu = pixel(image, 100, 300)
+            vu["panneau"] = pixel(image, px + 300, py + ph // 2)
+            vu["bords"] = [pixel(image, *point) for point in [(0, 300), (720, 0), (1439, 300)]]
+            return (max(milieu) <= 60 and max(vu["panneau"]) <= 60
+                    and all(abs(a - b) <= 6 for bord in vu["bords"] for a, b in zip(bord, milieu)))
+        if ECRAN_LISIBLE:
+            try:
+                attendre(pose, 30, pas=0.3, quoi="le voile posé partout")
+            except AssertionError as e:
+                raise AssertionError(f"{e} : {vu}") from None
         pile = [cadre(f) for f in (panneau, voile, carte)]
         ordre = empilement()
         self.assertLess(ordre.index(pile[0]), ordre.index(pile[1]), "le panneau sous le voile")
         self.assertLess(ordre.index(pile[1]), ordre.index(pile[2]), "la carte sur le voile")
         # Un clic sur le panneau, à travers le voile, ne le remonte pas au-dessus.
-        px, _, pl, _ = geometrie(panneau)
         cliquer(px + pl // 2, py + ph // 2)
         time.sleep(0.5)  # le temps au gestionnaire de le remonter, s'il le faisait
         ordre = empilement()
         self.assertLess(ordre.index(pile[0]), ordre.index(pile[1]), "le panneau sous le voile après un clic")
         self.assertLess(ordre.index(pile[1]), ordre.index(pile[2]), "la carte sur le voile après un clic")
-        # Le panneau assombri comme le reste ; les bords du voile aussi sombres que son milieu.
-        r, g, b = pixel(image, 300, py + ph // 2)
-        self.assertTrue(max(r, g, b) <= 60, f"panneau : {(r, g, b)}")
-        milieu = pixel(image, 100, 300)
-        for point in [(0, 300), (720, 0), (1439, 300)]:
-            bord = pixel(image, *point)
-            self.assertTrue(all(abs(a - b) <= 6 for a, b in zip(bord, milieu)), f"bord en {point} : {bord}, {milieu}")
         touches("Escape")
         self.assertEqual(c.finir()[:2], (1, "ERREUR annule\n"), c.journal())
 
