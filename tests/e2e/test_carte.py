@@ -218,10 +218,12 @@ class CarteEcran(unittest.TestCase):
 
         def voile_pose():
             capture(image)
-            return max(sonde(100, 100)) <= 60
-        # Le voile attend l'image de l'écran, puis fond en 0,35 s : sur une machine chargée,
-        # cela peut prendre un moment.
-        attendre(voile_pose, 30, pas=0.3, quoi="le voile assombri")
+            verts = [sonde(*point) for point in [(720, 384), (640, 192)]]
+            return max(sonde(100, 100)) <= 60 and all(g > 150 and r < 120 for r, g, _ in verts)
+        # Le voile attend l'image de l'écran, puis fond en 0,35 s, et la carte arrive (à
+        # l'échelle 2, dessinée aux pixels de l'écran) : sur une machine chargée, cela peut
+        # prendre un moment.
+        attendre(voile_pose, 60, pas=0.3, quoi="le voile assombri et la carte arrivée")
         # Le voile : le fond gris (200) assombri à 0,85, encore visible.
         for point in [(100, 100), (1300, 800)]:
             r, g, b = sonde(*point)
