@@ -81,6 +81,21 @@ class Monde(unittest.TestCase):
         self.assertIn("monde : Xvfb n'a pas démarré", erreur)
         self.verifier_range(erreur)
 
+    def test_gestionnaire_de_fenetres(self):
+        # Le gestionnaire et le panneau sont là pendant la commande, arrêtés après ; un nom
+        # inconnu est refusé avant de rien lancer.
+        pret = ('[ "$MONDE_WM" = openbox ] && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+                ' && xdotool search --onlyvisible --class "^tint2$"')
+        cas = [(["--wm", "openbox", "sh", "-c", pret], 0, ""),
+               (["--wm", "inconnu", "true"], 2, "gestionnaire de fenêtres inconnu")]
+        for arguments, statut, message in cas:
+            with self.subTest(arguments=arguments[:2]):
+                p = self.lancer(*arguments)
+                erreur = self.finir(p)
+                self.assertEqual(p.returncode, statut, erreur)
+                self.assertIn(message, erreur)
+                self.verifier_range(erreur)
+
     def test_interrompu(self):
         for recu in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=recu.name):

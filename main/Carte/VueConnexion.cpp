@@ -111,6 +111,12 @@ void VueConnexion::apparaitre(double t)
     modele_->demarrer();
 }
 
+void VueConnexion::tenirClavier(Central& c) const
+{
+    if (c.motDePasse) c.motDePasse->clavier(clavier_);
+    if (c.code) c.code->clavier(clavier_);
+}
+
 void VueConnexion::suivre(double t)
 {
     const ModeleCarte m = ModeleCarte::lire(*modele_);
@@ -123,6 +129,7 @@ void VueConnexion::suivre(double t)
         centraux_.push_back(std::make_unique<Central>(m, t));
         if (centraux_.back()->motDePasse) centraux_.back()->motDePasse->opaciteIndication(opacites_.indication);
         majFocus(true);
+        tenirClavier(*centraux_.back());
         return;
     }
     const ModeleCarte avant = vu_;
@@ -156,6 +163,7 @@ void VueConnexion::suivre(double t)
     if (courant.orbe) courant.orbe->suivre(m, t);
     if (courant.motDePasse) courant.motDePasse->suivre(avant, m, t);
     if (courant.code) courant.code->suivre(avant, m, t);
+    tenirClavier(courant);
     std::erase_if(centraux_, [&](const auto& c) { return c->part && !c->presence.enCours(t); });
     if (m.etat != avant.etat) {
         // Mot de passe en vérification : le champ garde le focus, inactif, jusqu'à la réponse.

@@ -60,6 +60,9 @@ public:
     void effacer(double t);
     // Un bouton actif ou le champ central sous (x, y) : ailleurs, tirer la carte la déplace.
     bool surCommande(double x, double y) const;
+    // La fenêtre tient le clavier ou l'a perdu : le champ ne se dessine actif qu'en le tenant.
+    void clavier(bool tenu) { clavier_ = tenu; }
+    bool clavier() const { return clavier_; }
 
     // Clavier seul : Tab et Maj+Tab (`arriere`) passent au contrôle suivant, en boucle dans la
     // carte, et montrent l'anneau de focus ; un clic le cache.
@@ -103,6 +106,7 @@ private:
 
     struct Central;
     struct Images;
+    void tenirClavier(Central& c) const;
 
     std::shared_ptr<Connexion> modele_;
     Reglage reglage_;
@@ -114,6 +118,7 @@ private:
     cairo_surface_t* imageFond_ = nullptr;  // image du fond pour horlogeFond_
     double horlogeFond_ = -1, echelleFond_ = 0;
     bool premier_ = true;
+    bool clavier_ = true;
 
     Anime apparue_, depart_, secousse_, bascule_, flux_;
     Textes anciensTextes_;

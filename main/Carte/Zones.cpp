@@ -201,10 +201,10 @@ void ZoneMotDePasse::dessinerChamp(cairo_t* cr, const Rect& zone, const Rect& te
     capsule(cr, zone);
     cairo_fill(cr);
     if (refus > 0.001) {
-        const Couleur bord = Couleurs::melange(actif_ ? Couleurs::turquoise : Couleurs::blanc, Couleurs::refus, refus);
-        const double o = (actif_ ? 0.75 : 0.18) + ((0.85) - (actif_ ? 0.75 : 0.18)) * refus;
+        const Couleur bord = Couleurs::melange(actif() ? Couleurs::turquoise : Couleurs::blanc, Couleurs::refus, refus);
+        const double o = (actif() ? 0.75 : 0.18) + ((0.85) - (actif() ? 0.75 : 0.18)) * refus;
         source(cr, bord, o);
-    } else if (actif_) {
+    } else if (actif()) {
         source(cr, Couleurs::turquoise, 0.75);
     } else {
         source(cr, Couleurs::blanc, 0.18);
@@ -285,7 +285,7 @@ void ZoneCode::dessiner(cairo_t* cr, const Rect& cadre, const ModeleCarte& m, do
     for (int i = 0; i < 6; ++i) {
         const Rect r = boite(cadre, i);
         const bool rempli = i < n;
-        const bool courant = i == n && (actif_ || m.apercu);
+        const bool courant = i == n && (actif() || m.apercu);
         auto dessinBoite = [&](cairo_t* c) {
             source(c, Couleurs::blanc, rempli ? 0.14 : 0.08);
             rectangleContinu(c, r, 11);

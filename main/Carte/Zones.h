@@ -36,7 +36,10 @@ public:
     // Après chaque soumission le texte est effacé ; ses points restent tant que la
     // vérification (`enCours`) dure, le champ étant alors inactif.
     void apresSoumission(bool enCours);
-    bool actif() const { return actif_; }
+    // Le focus du champ : le sien, et le clavier tenu par la fenêtre (sinon il ne se
+    // dessine jamais prêt à recevoir).
+    bool actif() const { return actif_ && clavier_; }
+    void clavier(bool tenu) { clavier_ = tenu; }
     // Le focus du clavier : le contour turquoise du champ.
     void focaliser(bool oui) { actif_ = oui && !apercu_; }
     // Les points montrés (un par caractère tapé).
@@ -64,6 +67,7 @@ private:
     bool apercu_;
     bool actif_;
     double indication_ = 0.38;
+    bool clavier_ = true;
     Anime refus_;
     mutable Calque embleme_, champ_, fleche_;
 };
@@ -81,7 +85,9 @@ public:
     static Rect boite(const Rect& cadre, int i);
     // Les six boîtes ensemble : ce qu'un clic focalise.
     static Rect champ(const Rect& cadre);
-    bool actif() const { return actif_; }
+    // Comme pour le mot de passe : sans le clavier, aucune boîte courante.
+    bool actif() const { return actif_ && clavier_; }
+    void clavier(bool tenu) { clavier_ = tenu; }
     void focaliser(bool oui) { actif_ = oui && !apercu_; }
     // Les images gardées (emblème, boîtes, chiffres) : oubliées, elles sont refaites.
     void oublier();
@@ -91,6 +97,7 @@ private:
 
     bool apercu_;
     bool actif_;
+    bool clavier_ = true;
     double naissance_;
     Anime refus_;
     Anime chiffres_[6];  // apparition de chaque chiffre

@@ -109,6 +109,19 @@ def empilement():
     return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", texte, re.M)][::-1]
 
 
+def cadre(identifiant):
+    """La fenêtre fille de la racine qui contient `identifiant` : son cadre quand le
+    gestionnaire de fenêtres l'a logée dans un cadre, elle-même sinon."""
+    while True:
+        texte = subprocess.run(["xwininfo", "-tree", "-id", str(identifiant)], capture_output=True, text=True,
+                               check=True).stdout
+        racine = int(re.search(r"Root window id: (0x[0-9a-f]+)", texte).group(1), 16)
+        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", texte).group(1), 16)
+        if parent == racine:
+            return identifiant
+        identifiant = parent
+
+
 def capture(chemin):
     subprocess.run(["import", "-window", "root", chemin], check=True, capture_output=True)
 
@@ -127,3 +140,48 @@ def touches(*noms):
 
 def taper(texte):
     subprocess.run(["xdotool", "type", "--delay", "40", texte], check=True)
+
+
+class ClavierX:
+    """Notre propre connexion au serveur X (libX11 par ctypes) : tenir le clavier comme un
+    autre programme, ou savoir si quelqu'un le tient."""
+
+    def __init__(self):
+        import ctypes
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_ulong]
+        x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.affichage = x.XOpenDisplay(None)
+        if not self.affichage:
+            raise OSError("pas d'écran X")
+        self.racine = x.XDefaultRootWindow(self.affichage)
+
+    def prendre(self):
+        """Vrai si le clavier est désormais à nous (GrabSuccess) ; faux s'il est déjà tenu."""
+        asynchrone, maintenant = 1, 0
+        pris = self.x.XGrabKeyboard(self.affichage, self.racine, 0, asynchrone, asynchrone, maintenant) == 0
+        self.x.XSync(self.affichage, 0)
+        return pris
+
+    def lacher(self):
+        self.x.XUngrabKeyboard(self.affichage, 0)
+        self.x.XSync(self.affichage, 0)
+
+    def tenu_ailleurs(self):
+        if self.prendre():
+            self.lacher()
+            return False
+        return True
+
+    def fermer(self):
+        if self.affichage:
+            self.x.XCloseDisplay(self.affichage)
+            self.affichage = None

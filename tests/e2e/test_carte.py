@@ -218,10 +218,12 @@ class CarteEcran(unittest.TestCase):
 
         def voile_pose():
             capture(image)
-            return max(sonde(100, 100)) <= 60
-        # Le voile attend l'image de l'écran, puis fond en 0,35 s : sur une machine chargée,
-        # cela peut prendre un moment.
-        attendre(voile_pose, 30, pas=0.3, quoi="le voile assombri")
+            verts = [sonde(*point) for point in [(720, 384), (640, 192)]]
+            return max(sonde(100, 100)) <= 60 and all(g > 150 and r < 120 for r, g, _ in verts)
+        # Le voile attend l'image de l'écran, puis fond en 0,35 s, et la carte arrive (à
+        # l'échelle 2, dessinée aux pixels de l'écran) : sur une machine chargée, cela peut
+        # prendre un moment.
+        attendre(voile_pose, 60, pas=0.3, quoi="le voile assombri et la carte arrivée")
         # Le voile : le fond gris (200) assombri à 0,85, encore visible.
         for point in [(100, 100), (1300, 800)]:
             r, g, b = sonde(*point)
@@ -229,6 +231,11 @@ class CarteEcran(unittest.TestCase):
         # Hors du coin arrondi de la face : le voile, jamais du noir.
         coin = sonde(500 + 20 + 2, 120 + 20 + 2)
         self.assertTrue(10 <= coin[0] <= 60, f"coin : {coin}")
+        # Aucun joint au bord des carrés des coins de la face (50 points depuis (520, 140)) :
+        # de part et d'autre, le fond change à peine.
+        for x, y, dx, dy in [(570, 165, 1, 0), (545, 190, 0, 1)]:
+            ligne = [pixel(image, x * e + i * dx, y * e + i * dy)[1] for i in range(-2, 2)]
+            self.assertLessEqual(max(ligne) - min(ligne), 6, f"joint en {(x, y)} : {ligne}")
         # Le cadenas au centre de l'emblème, et le logo : vert-turquoise vif.
         for point in [(720, 384), (640, 192)]:
             r, g, b = sonde(*point)

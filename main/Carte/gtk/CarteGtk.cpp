@@ -2,10 +2,13 @@
 
 #include "Carte/Contraste.h"
 #include "Carte/Dessin.h"
+#include "Carte/ModeleCarte.h"
 #include "Carte/ToucheChiffre.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -63,11 +66,24 @@ bool themeAHautContraste()
     g_free(nom);
     return oui;
 }
+
+// L'heure de l'évènement en cours, sinon celle du serveur X (un aller-retour).
+guint32 heureX(GtkWidget* w)
+{
+    if (const guint32 t = gtk_get_current_event_time(); t != GDK_CURRENT_TIME) return t;
+    GdkWindow* g = gtk_widget_get_window(w);
+    if (g && GDK_IS_X11_WINDOW(g)) return gdk_x11_get_server_time(g);
+    return GDK_CURRENT_TIME;
+}
 }  // namespace
 
 CarteGtk::CarteGtk(GdkMonitor* ecran, GtkWindow* voile)
-    : fenetre_(nouvelleFenetreCle()), voile_(voile), saisie_(gtk_im_multicontext_new())
+    : fenetre_(nouvelleFenetreCle()), voile_(voile), saisie_(gtk_im_multicontext_new()),
+      prise_(fenetre_), glissement_(GTK_WINDOW(fenetre_))
 {
+    // La notification de démarrage finit à l'affichage de la carte (montree), pas à celui du
+    // voile, montré avant elle.
+    gtk_window_set_auto_startup_notification(FALSE);
     GdkRectangle cadre;
     gdk_monitor_get_geometry(ecran, &cadre);
     GtkWindow* w = GTK_WINDOW(fenetre_);
@@ -104,6 +120,15 @@ CarteGtk::CarteGtk(GdkMonitor* ecran, GtkWindow* voile)
     g_signal_connect(fenetre_, "notify::is-active", G_CALLBACK(clavier), this);
     g_signal_connect(voile, "notify::is-active", G_CALLBACK(clavier), this);
     g_signal_connect(saisie_, "commit", G_CALLBACK(saisi), this);
+    // Changements de propriétés : l'heure du serveur X se lit par l'un d'eux. Mouvements
+    // du pointeur, bouton tenu : le glissement.
+    gtk_widget_add_events(fenetre_, GDK_PROPERTY_CHANGE_MASK | GDK_BUTTON1_MOTION_MASK);
+    g_signal_connect(fenetre_, "motion-notify-event", G_CALLBACK(mouvement), this);
+    prise_.surChangement([this](bool aNous) {
+        if (!vue_ || vue_->clavier() == aNous) return;
+        vue_->clavier(aNous);
+        animer();
+    });
     gtk_widget_realize(fenetre_);
     gtk_im_context_set_client_window(saisie_, gtk_widget_get_window(fenetre_));
     effacerDeLAccessibilite(GTK_WIDGET(voile));
@@ -133,6 +158,7 @@ void CarteGtk::heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage
     modele_ = std::move(modele);
     vue_ = std::make_unique<VueConnexion>(modele_, std::move(reglage));
     vue_->hautContraste(themeAHautContraste());
+    vue_->clavier(prise_.aLeClavier());
     const std::string nom = modele_->raison().empty() ? "Ormiane" : "Ormiane — " + modele_->raison();
     accessible_ = std::make_unique<AccessibleCarte>(
         fenetre_, nom,
@@ -145,11 +171,13 @@ void CarteGtk::heberger(std::shared_ptr<Connexion> modele, VueConnexion::Reglage
                                      animer();
                                      planifierLecture();
                                  }});
-    // Le modèle change : l'image suivante le montre, et l'horloge d'images reprend. Un nouvel
-    // état (soumission, refus, autre page) : rien de composé ne passe à la suite.
+    // Le modèle change : l'image suivante le montre, et l'horloge d'images reprend ; la
+    // prise du clavier suit ce que la carte prend. Un nouvel état (soumission, refus, autre
+    // page) : rien de composé ne passe à la suite.
     abonnement_ = modele_->observer([this](Propriete p) {
         if (p == Propriete::etat) gtk_im_context_reset(saisie_);
         animer();
+        revoirPrise(false);
         planifierLecture();
     });
 }
@@ -160,6 +188,20 @@ void CarteGtk::oublier()
     if (lecture_) g_source_remove(lecture_);
     lecture_ = 0;
     vue_.reset();
+    prise_.lacher();
+}
+
+// Le clavier tenu tant que la carte prend des touches : ni en rideau (le poste est à
+// FileMaker qui s'ouvre), ni au départ.
+void CarteGtk::revoirPrise(bool reprendre)
+{
+    bool veut = false;
+    if (modele_ && vue_ && affichee_) {
+        const ModeleCarte m = ModeleCarte::lire(*modele_);
+        veut = !m.fini() && !m.depart;
+    }
+    if (!veut) prise_.lacher();
+    else if (reprendre || !prise_.voulue()) prise_.prendre();
 }
 
 void CarteGtk::remettreSaisie() { gtk_im_context_reset(saisie_); }
@@ -211,9 +253,41 @@ gboolean CarteGtk::tic(GtkWidget* w, GdkFrameClock*, gpointer moi)
     return G_SOURCE_REMOVE;
 }
 
+// À l'échelle de GDK (GDK_SCALE=2), le facteur est porté par la surface et non par la
+// transformation : les images gardées de la vue, qui suivent la transformation, seraient
+// faites à l'échelle 1 puis agrandies (floues, et des joints sombres au bord des carrés des
+// coins). La vue dessine alors dans une image aux pixels de l'écran, recopiée telle quelle.
 gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    if (sx == 1 && sy == 1) {
+        c->peindre(cr);
+        return TRUE;
+    }
+    const int l = static_cast<int>(std::lround(largeur * sx)), h = static_cast<int>(std::lround(hauteur * sy));
+    if (!c->image_ || cairo_image_surface_get_width(c->image_) != l || cairo_image_surface_get_height(c->image_) != h) {
+        if (c->image_) cairo_surface_destroy(c->image_);
+        c->image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+    }
+    cairo_t* ci = cairo_create(c->image_);
+    cairo_scale(ci, sx, sy);
+    c->peindre(ci);
+    cairo_destroy(ci);
+    cairo_surface_flush(c->image_);
+    cairo_save(cr);
+    cairo_scale(cr, 1 / sx, 1 / sy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, c->image_, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return TRUE;
+}
+
+void CarteGtk::peindre(cairo_t* cr)
+{
+    auto* c = this;
     const double t = maintenant();
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -221,7 +295,7 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     else cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    if (!c->vue_) return TRUE;
+    if (!c->vue_) return;
     if (!c->apparue_) {
         // Première image : l'arrivée de la carte, puis le modèle démarre.
         c->apparue_ = true;
@@ -242,7 +316,6 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     }
     c->vue_->dessiner(cr, t, date());
     if (c->vue_->anime(t) && !c->tic_) c->animer();
-    return TRUE;
 }
 
 gboolean CarteGtk::touche(GtkWidget*, GdkEventKey* e, gpointer moi)
@@ -336,19 +409,30 @@ gboolean CarteGtk::bouton(GtkWidget* w, GdkEventButton* e, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
     if (!c->vue_ || e->type != GDK_BUTTON_PRESS || e->button != GDK_BUTTON_PRIMARY) return TRUE;
+    // Un clic rend le clavier à la carte qui l'avait perdu.
+    if (!c->prise_.aLeClavier()) {
+        gtk_window_present_with_time(GTK_WINDOW(w), e->time);
+        c->revoirPrise(true);
+    }
     if (c->vue_->surCommande(e->x, e->y)) {
         c->vue_->presser(e->x, e->y, maintenant());
         c->animer();
     } else {
-        gtk_window_begin_move_drag(GTK_WINDOW(w), static_cast<gint>(e->button), static_cast<gint>(e->x_root),
-                                   static_cast<gint>(e->y_root), e->time);
+        c->glissement_.presser(e);
     }
+    return TRUE;
+}
+
+gboolean CarteGtk::mouvement(GtkWidget*, GdkEventMotion* e, gpointer moi)
+{
+    static_cast<CarteGtk*>(moi)->glissement_.bouger(e);
     return TRUE;
 }
 
 gboolean CarteGtk::boutonRelache(GtkWidget*, GdkEventButton* e, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
+    if (e->button == GDK_BUTTON_PRIMARY) c->glissement_.relacher();
     if (!c->vue_ || e->button != GDK_BUTTON_PRIMARY) return TRUE;
     c->vue_->relacher(e->x, e->y, maintenant());
     c->animer();
@@ -360,7 +444,12 @@ gboolean CarteGtk::boutonRelache(GtkWidget*, GdkEventButton* e, gpointer moi)
 // présente encore une fois qu'elle l'est.
 gboolean CarteGtk::montree(GtkWidget*, GdkEvent*, gpointer moi)
 {
-    static_cast<CarteGtk*>(moi)->activer();
+    auto* c = static_cast<CarteGtk*>(moi);
+    if (!c->affichee_) {
+        c->affichee_ = true;
+        gdk_notify_startup_complete();
+    }
+    c->activer();
     return FALSE;
 }
 
@@ -389,7 +478,11 @@ void CarteGtk::revoirActivite()
     for (auto& f : traitements) f();
 }
 
-void CarteGtk::activer() { gtk_window_present_with_time(GTK_WINDOW(fenetre_), gtk_get_current_event_time()); }
+void CarteGtk::activer()
+{
+    gtk_window_present_with_time(GTK_WINDOW(fenetre_), heureX(fenetre_));
+    revoirPrise(true);
+}
 
 void CarteGtk::surDevenueActive(std::function<void()> traitement) { devenueActive_.push_back(std::move(traitement)); }
 void CarteGtk::surQuitteActive(std::function<void()> traitement) { quitteActive_.push_back(std::move(traitement)); }

@@ -17,12 +17,20 @@
 // Accessibilité : la fenêtre est une FenetreCle ; ses contrôles dessinés sont exposés par
 // AccessibleCarte, repris au repos de la boucle après chaque changement.
 //
+// Clavier tenu (PriseClavier) tant que la carte prend des touches (ni rideau ni départ) :
+// pris à l'affichage et à chaque activation, rendu quand la carte part et à la fin. Sans
+// lui (autre prise, focus parti), le champ se dessine inactif ; un clic le reprend.
+//
 // Application : active tant qu'une de nos fenêtres a le clavier ; activer() présente la carte
-// avec l'heure de l'évènement en cours.
+// avec l'heure de l'évènement en cours, sinon l'heure du serveur X (jamais 0, que les
+// gestionnaires de fenêtres prennent pour une demande fautive). La notification de
+// démarrage finit quand la carte est affichée, pas avec le voile.
 #pragma once
 
 #include "Carte/VueConnexion.h"
 #include "Carte/gtk/AccessibleCarte.h"
+#include "Carte/gtk/Glissement.h"
+#include "Carte/gtk/PriseClavier.h"
 #include "Identification/Connexion.h"
 #include "Plateforme/Application.h"
 
@@ -61,6 +69,7 @@ private:
     static gboolean toucheRelachee(GtkWidget*, GdkEventKey* e, gpointer moi);
     static gboolean bouton(GtkWidget*, GdkEventButton* e, gpointer moi);
     static gboolean boutonRelache(GtkWidget*, GdkEventButton* e, gpointer moi);
+    static gboolean mouvement(GtkWidget*, GdkEventMotion* e, gpointer moi);
     static void clavier(GtkWidget*, GParamSpec*, gpointer moi);
     static void saisi(GtkIMContext*, const gchar* texte, gpointer moi);
     static void colle(GtkClipboard*, const gchar* texte, gpointer moi);
@@ -69,17 +78,23 @@ private:
     static gboolean relire(gpointer moi);
     void planifierLecture();
     void remettreSaisie();
+    void peindre(cairo_t* cr);
     void animer();
     void former();
     void revoirActivite();
+    void revoirPrise(bool reprendre);
 
     GtkWidget* fenetre_;
     GtkWindow* voile_;
     GtkIMContext* saisie_;
+    PriseClavier prise_;
+    Glissement glissement_;
     bool compose_ = false;
     bool active_ = false;
     bool apparue_ = false;
+    bool affichee_ = false;
     guint tic_ = 0;
+    cairo_surface_t* image_ = nullptr;  // à l'échelle de GDK seulement (dessiner)
     std::shared_ptr<Connexion> modele_;
     std::unique_ptr<VueConnexion> vue_;
     Connexion::Abonnement abonnement_;

@@ -53,8 +53,15 @@ bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, Entrees
     auto* voile = new VoileGtk(ecran, Reglages::voile(plateforme.preferences()), boucle);
     auto* carte = new CarteGtk(ecran, voile->fenetre());
     auto* ecranCarte = new EcranGtk(*voile, *carte);
-    // La sortie passe par _exit : le champ du mot de passe est effacé avant.
-    avantLaFin([carte] { carte->oublier(); });
+    // La sortie passe par _exit : le champ du mot de passe est effacé avant. Les fenêtres
+    // sont retirées de l'écran tant que leur contenu (transparent après le fondu) vit : un
+    // compositeur qui fond les fenêtres détruites montrerait sinon du noir à leur place.
+    avantLaFin([carte, voile] {
+        carte->oublier();
+        gtk_widget_hide(GTK_WIDGET(carte->fenetre()));
+        gtk_widget_hide(GTK_WIDGET(voile->fenetre()));
+        gdk_display_sync(gdk_display_get_default());
+    });
 
     ServicesConnexion modele{boucle, plateforme.avis(), *carte, plateforme.session(), sons,
                              [&plateforme] { return plateforme.nouveauContexte(); }, essai.delaiArmement,

@@ -1,8 +1,10 @@
 // VoileGtk : le voile, une fenêtre sans bordure sur tout l'écran de la carte, au-dessus des
 // fenêtres ordinaires, jamais au clavier, que les clics traversent (forme d'entrée vide).
 //
+// Montré le premier, la carte juste après lui, au-dessus.
+//
 // Il assombrit et floute ce qui est à l'écran : quand l'écran se lit (X11), son image prise
-// avant le voile, floutée hors du fil principal puis assombrie à `opacite` ; quand il ne se
+// avant le voile, floutée hors du fil principal (bords compris) puis assombrie à `opacite` ; quand il ne se
 // lit pas (XWayland, lecture refusée), un voile sombre de cette opacité avec un compositeur,
 // opaque sans. Son alpha va de 0 à 1 en 0,35 s (montrer), de 1 à 0 en 0,28 s (fondre) ; en
 // rideau il est opaque d'emblée. Sans compositeur, le fondu passe par l'image de l'écran.
@@ -11,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 
 class Boucle;
 
@@ -31,7 +34,11 @@ private:
     void animer(double vers, double duree, std::function<void()> fini);
     double alpha(double t) const;
     void lireEcran(Boucle& boucle);
+    bool attendreImageNette();
+    void prendreImageNette();
     void afficher();
+
+    struct Lecture;
 
     GtkWidget* fenetre_;
     GdkRectangle cadre_{};
@@ -41,7 +48,9 @@ private:
     cairo_surface_t* floue_ = nullptr;  // réduit et flouté ; arrive du fil de fond
     double de_ = 0, vers_ = 0, debut_ = 0, duree_ = 0;
     guint tic_ = 0;
+    bool finale_ = false;  // l'image finale du fondu demandée
     bool enLecture_ = false, montrerApresLecture_ = false;
+    std::shared_ptr<Lecture> lecture_;
     GtkWindow* dessus_ = nullptr;
     std::function<void()> fini_;
 };

@@ -249,3 +249,44 @@ TEST(ZoneMotDePasse, EffaceALaFinDuProcessus)
         ::testing::ExitedWithCode(0), "");
 }
 }  // namespace
+
+// Sans le clavier (prise manquée, focus parti), aucun champ ne se dessine prêt : ni le
+// contour turquoise du mot de passe, ni la boîte courante du code.
+TEST(Zones, SansLeClavierRienNeParaitPret)
+{
+    const Rect cadre{0, 0, ZoneMotDePasse::largeur, ZoneMotDePasse::hauteur};
+    auto turquoise = [](Pixel p) { return p.g > p.r + 40 && p.b > p.r + 40; };
+    for (const bool tenu : {true, false}) {
+        SCOPED_TRACE(tenu ? "clavier tenu" : "clavier perdu");
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 224);
+        cairo_t* cr = cairo_create(image);
+
+        ModeleCarte m;
+        m.etat = Etat::saisie();
+        ZoneMotDePasse mot(m, 0);
+        mot.clavier(tenu);
+        EXPECT_EQ(mot.actif(), tenu);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        mot.dessiner(cr, cadre, m, 1);
+        cairo_surface_flush(image);
+        // Le haut du contour, dans sa partie droite.
+        const int haut = static_cast<int>(ZoneMotDePasse::fleche(cadre).cy()) - 22;
+        EXPECT_EQ(turquoise(pixel(image, 160, haut)), tenu);
+
+        m.etat = Etat::code();
+        ZoneCode code(m, 0);
+        code.clavier(tenu);
+        EXPECT_EQ(code.actif(), tenu);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        code.dessiner(cr, cadre, m, 1);
+        cairo_surface_flush(image);
+        // Le bord haut de la première boîte, la courante quand le clavier est tenu.
+        const Rect b = ZoneCode::boite(cadre, 0);
+        EXPECT_EQ(turquoise(pixel(image, static_cast<int>(b.cx()), static_cast<int>(b.y))), tenu);
+
+        cairo_destroy(cr);
+        cairo_surface_destroy(image);
+    }
+}
