@@ -365,7 +365,9 @@ gboolean CarteGtk::touche(GtkWidget*, GdkEventKey* e, gpointer moi)
     case GDK_KEY_Tab:
     case GDK_KEY_ISO_Left_Tab:
     case GDK_KEY_KP_Tab:
-        // Le focus tourne dans la carte, jamais au dehors.
+        // Le focus tourne dans la carte, jamais au dehors. Alt+Tab et ses pareils, que la
+        // prise du clavier nous livre au lieu du gestionnaire de fenêtres, ne déplacent rien.
+        if (modifs & ~static_cast<guint>(GDK_SHIFT_MASK)) return TRUE;
         c->vue_->tabuler(e->keyval == GDK_KEY_ISO_Left_Tab || (modifs & GDK_SHIFT_MASK), t);
         gtk_im_context_reset(c->saisie_);
         return TRUE;
