@@ -1,6 +1,7 @@
 #include "Carte/gtk/VoileGtk.h"
 
 #include "Carte/Flou.h"
+#include "Carte/gtk/ImageServeur.h"
 #include "Plateforme/Boucle.h"
 
 #include <cairo-xlib.h>
@@ -68,9 +69,40 @@ struct Lecture {
     cairo_surface_t* floue = nullptr;
 };
 
-// Sur un fil de fond, par sa propre connexion au serveur X : l'écran (MIT-SHM quand le serveur
-// l'offre), puis réduit au quart et flouté. Rien de tout cela ne retient la première image.
-Lecture lire(const std::string& affichage, GdkRectangle cadre, int echelle)
+// Sur un fil de fond, par sa propre connexion au serveur X : l'écran réduit au quart par le
+// serveur (seul ce quart traverse), flouté ici. Rien de tout cela ne retient la première image.
+Lecture lireReduit(Display* x, cairo_surface_t* racine, GdkRectangle cadre, int echelle)
+{
+    Lecture l;
+    const int pl = std::max(1, cadre.width / reduction), ph = std::max(1, cadre.height / reduction);
+    cairo_surface_t* petite = cairo_surface_create_similar(racine, CAIRO_CONTENT_COLOR, pl, ph);
+    cairo_t* cr = cairo_create(petite);
+    cairo_scale(cr, 1.0 / (reduction * echelle), 1.0 / (reduction * echelle));
+    cairo_set_source_surface(cr, racine, -cadre.x * echelle, -cadre.y * echelle);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    l.floue = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pl, ph);
+    cr = cairo_create(l.floue);
+    cairo_set_source_surface(cr, petite, 0, 0);
+    cairo_paint(cr);
+    const bool lu = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(petite) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(petite);
+    cairo_surface_destroy(racine);
+    XCloseDisplay(x);
+    if (!lu) {
+        cairo_surface_destroy(std::exchange(l.floue, nullptr));
+        return l;
+    }
+    cairo_surface_flush(l.floue);
+    flouter(l.floue, sigmaPoints / reduction);
+    return l;
+}
+
+// Sur un fil de fond, par sa propre connexion au serveur X : l'écran net (MIT-SHM quand le
+// serveur l'offre), puis réduit au quart et flouté ; sans `net`, le quart seul (lireReduit).
+Lecture lire(const std::string& affichage, GdkRectangle cadre, int echelle, bool net)
 {
     Lecture l;
     Display* x = XOpenDisplay(affichage.c_str());
@@ -79,6 +111,7 @@ Lecture lire(const std::string& affichage, GdkRectangle cadre, int echelle)
     const int ecran = DefaultScreen(x);
     cairo_surface_t* racine = cairo_xlib_surface_create(x, RootWindow(x, ecran), DefaultVisual(x, ecran),
                                                         DisplayWidth(x, ecran), DisplayHeight(x, ecran));
+    if (!net) return lireReduit(x, racine, cadre, echelle);
     l.net = cairo_image_surface_create(CAIRO_FORMAT_RGB24, lp, hp);
     cairo_t* cr = cairo_create(l.net);
     cairo_set_source_surface(cr, racine, -cadre.x * echelle, -cadre.y * echelle);
@@ -118,10 +151,14 @@ void VoileGtk::lireEcran(Boucle& boucle)
     const std::string nom = gdk_display_get_name(affichage);
     const int echelle = gdk_window_get_scale_factor(gtk_widget_get_window(fenetre_));
     // Le voile vit jusqu'à la fin du processus : l'image lui revient sur le fil principal.
-    std::thread([nom, cadre = cadre_, echelle, &boucle, this] {
-        Lecture l = lire(nom, cadre, echelle);
-        boucle.surPrincipal([l, this] {
-            ecran_ = l.net;
+    // L'écran net est copié par le serveur lui-même ; le fil n'en tire que le flou.
+    cairo_surface_t* copie = copieEcran(gtk_widget_get_window(fenetre_), cadre_);
+    std::thread([nom, cadre = cadre_, echelle, copie, &boucle, this] {
+        Lecture l = lire(nom, cadre, echelle, !copie);
+        const bool lu = l.net != nullptr || l.floue != nullptr;
+        boucle.surPrincipal([l, lu, copie, this] {
+            if (!lu && copie) cairo_surface_destroy(copie);
+            ecran_ = !lu ? nullptr : copie ? copie : versServeur(gtk_widget_get_window(fenetre_), l.net);
             floue_ = l.floue;
             enLecture_ = false;
             if (montrerApresLecture_) afficher();
