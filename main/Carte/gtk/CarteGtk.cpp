@@ -143,10 +143,7 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
                 f, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
         }
     }
-    cairo_t* image = c->image_.commencer(cr, gtk_widget_get_allocated_width(c->fenetre_),
-                                         gtk_widget_get_allocated_height(c->fenetre_));
-    c->vue_->dessiner(image ? image : cr, t, date());
-    if (image) c->image_.poser(cr);
+    c->vue_->dessiner(cr, t, date());
     if (c->vue_->anime(t) && !c->tic_) c->animer();
     return TRUE;
 }

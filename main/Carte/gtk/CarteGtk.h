@@ -16,7 +16,6 @@
 #pragma once
 
 #include "Carte/VueConnexion.h"
-#include "Carte/gtk/ImageFenetre.h"
 #include "Identification/Connexion.h"
 #include "Plateforme/Application.h"
 
@@ -71,7 +70,6 @@ private:
     bool active_ = false;
     bool apparue_ = false;
     guint tic_ = 0;
-    ImageFenetre image_;  // chaque image composée ici, posée d'un coup
     std::shared_ptr<Connexion> modele_;
     std::unique_ptr<VueConnexion> vue_;
     Connexion::Abonnement abonnement_;
