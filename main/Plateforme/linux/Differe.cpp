@@ -7,12 +7,11 @@
 #include <string>
 
 namespace {
-// dlopen global, puis recherche par l'ordre du processus (RTLD_DEFAULT). Liaison paresseuse :
-// seules les quelques fonctions appelées sont résolues (libsecret entraîne libgcrypt).
+// dlopen global, puis recherche par l'ordre du processus (RTLD_DEFAULT).
 template <typename Fonctions, typename Resoudre>
 const Fonctions* charger(const char* bibliotheque, Resoudre resoudre)
 {
-    if (!::dlopen(bibliotheque, RTLD_LAZY | RTLD_GLOBAL)) {
+    if (!::dlopen(bibliotheque, RTLD_NOW | RTLD_GLOBAL)) {
         const char* erreur = ::dlerror();
         noter(std::string("bibliothèque ") + bibliotheque + " introuvable : " + (erreur ? erreur : "?"));
         return nullptr;
