@@ -69,8 +69,9 @@ struct Lecture {
     cairo_surface_t* floue = nullptr;
 };
 
-// Sur un fil de fond, par sa propre connexion au serveur X : l'écran réduit au quart par le
-// serveur (seul ce quart traverse), flouté ici. Rien de tout cela ne retient la première image.
+// Sur un fil de fond, par sa propre connexion au serveur X : l'écran lu et réduit au quart d'un
+// même trait (Cairo le lit par bandes), sans image nette gardée, puis flouté. Rien de tout cela
+// ne retient la première image.
 Lecture lireReduit(Display* x, cairo_surface_t* racine, GdkRectangle cadre, int echelle)
 {
     Lecture l;
