@@ -88,7 +88,7 @@ void* dlopen(const char* fichier, int mode)
 {
     static void* (*vrai)(const char*, int);
     if (!vrai) vrai = (void* (*)(const char*, int))suivant("dlopen");
-    const int carte = fichier && strstr(fichier, "pavoix-carte") != NULL;
+    const int carte = fichier && strstr(fichier, "pavoix-apercu") != NULL;
     if (carte) jalon(MODULE);
     void* r = vrai(fichier, mode);
     if (carte) jalon(MODULE_FIN);

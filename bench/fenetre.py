@@ -6,9 +6,11 @@
     GDK_SCALE=2 MONDE_ECRAN=2880x1800x24 tests/monde --x bench/fenetre.py [build]
 
 1. Du lancement (exec) à la première image de la carte remise au serveur X, contre l'ancre
-   (bench/ancre_fenetre.c : une fenêtre, un rectangle), par tours alternés sur le même écran.
-2. Le processeur de la carte pendant le flux d'ouverture (rideau) et pendant l'attente du doigt
-   (orbe, avec le faux fprintd), en % d'un cœur, et la mémoire de pointe (VmHWM).
+   (bench/ancre_fenetre.c : une carte 440 × 600 sans bordure, translucide, une ligne de texte),
+   par tours alternés sur le même écran, chauffé d'abord par un premier client GTK (sonde GL).
+2. La mémoire de pointe (VmHWM) 2 s après le lancement, contre la même ancre ; le processeur du
+   flux d'ouverture (rideau) de 1 s à 5 s contre l'ancre --lueur (toute la surface redessinée à
+   chaque image) ; le processeur de l'attente du doigt (orbe, avec le faux fprintd).
 """
 import os
 import statistics
@@ -81,9 +83,20 @@ def charge(commande, env=None, attente=2.0, duree=5.0):
         p.wait()
 
 
+def memoire(commande, attente=2.0):
+    """Mémoire de pointe (VmHWM, Mio) à `attente` secondes du lancement."""
+    p = subprocess.Popen(commande, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(attente)
+        return pointe(p.pid)
+    finally:
+        p.kill()
+        p.wait()
+
+
 def main():
     echelle = os.environ.get("GDK_SCALE", "1")
-    premiere_image([ANCRE])  # caches chauds pour les deux
+    premiere_image([ANCRE])  # caches chauds pour les deux (et l'écran sondé pour GL, une fois)
     premiere_image([PAVOIX, "essai"])
     ancre, carte, visible = [], [], []
     for _ in range(TOURS):
@@ -92,16 +105,30 @@ def main():
         visible.append(premiere_image([PAVOIX, "essai"], images=2))
     ma, mc, mv = statistics.median(ancre), statistics.median(carte), statistics.median(visible)
     print(f"échelle {echelle}, {TOURS} tours alternés, médianes")
-    print(f"  exec → première image : ancre GTK {ma:.1f} ms, carte {mc:.1f} ms, rapport {mc / ma:.2f} (objectif ≤ 1,3)")
+    print(f"  exec → première image : ancre GTK {ma:.1f} ms, carte {mc:.1f} ms, rapport {mc / ma:.2f} (objectif ≤ 1,1)")
     print(f"  exec → première image qui montre la carte (la deuxième) : {mv:.1f} ms, rapport {mv / ma:.2f}")
 
-    ouverture, memoire = charge([PAVOIX, "rideau", "--duree", "30"])
-    print(f"  flux d'ouverture (rideau) : {ouverture:.1f} % d'un cœur, pointe {memoire:.1f} Mio")
+    # Mémoire à 2 s et processeur de 1 s à 5 s, par tours alternés contre les ancres.
+    m_ancre, m_carte, c_lueur, c_rideau = [], [], [], []
+    for _ in range(max(1, TOURS // 3)):
+        m_ancre.append(memoire([ANCRE]))
+        m_carte.append(memoire([PAVOIX, "essai"]))
+        c_lueur.append(charge([ANCRE, "--lueur"], attente=1.0, duree=4.0)[0])
+        c_rideau.append(charge([PAVOIX, "rideau", "--duree", "30"], attente=1.0, duree=4.0)[0])
+    ma, mc = statistics.median(m_ancre), statistics.median(m_carte)
+    print(f"  mémoire de pointe à 2 s : ancre GTK {ma:.1f} Mio, carte (essai) {mc:.1f} Mio, "
+          f"rapport {mc / ma:.2f} (objectif ≤ 1,5)")
+    cl, cr = statistics.median(c_lueur), statistics.median(c_rideau)
+    print(f"  processeur de 1 s à 5 s : ancre à lueur {cl:.1f} %, flux d'ouverture (rideau) {cr:.1f} % d'un cœur, "
+          f"rapport {cr / max(cl, 0.1):.2f} (objectif ≤ 4)")
+
+    ouverture, pic = charge([PAVOIX, "rideau", "--duree", "30"])
+    print(f"  flux d'ouverture (rideau) : {ouverture:.1f} % d'un cœur, pointe {pic:.1f} Mio")
 
     from fprintd_factice import BusSysteme, Fprintd
     with BusSysteme() as bus, Fprintd(bus):
-        orbe, memoire = charge([PAVOIX, "essai"], env={"DBUS_SYSTEM_BUS_ADDRESS": bus.adresse})
-    print(f"  attente du doigt (orbe) : {orbe:.1f} % d'un cœur, pointe {memoire:.1f} Mio")
+        orbe, pic = charge([PAVOIX, "essai"], env={"DBUS_SYSTEM_BUS_ADDRESS": bus.adresse})
+    print(f"  attente du doigt (orbe) : {orbe:.1f} % d'un cœur, pointe {pic:.1f} Mio")
     print(f"  objectifs : < {15 if echelle == '1' else 25} % d'un cœur, < 50 Mio")
 
 

@@ -1,6 +1,5 @@
 #include "Carte/Module.h"
 
-#include "Carte/Apercu.h"
 #include "Carte/gtk/AlerteGtk.h"
 #include "Carte/gtk/OuvrirFenetre.h"
 #include "Carte/gtk/ToucheAlt.h"
@@ -24,16 +23,6 @@ int ecranPerdu(Display*)
     _exit(1);
 }
 }  // namespace
-
-extern "C" __attribute__((visibility("default"))) int pavoix_carte_apercu(Plateforme* plateforme,
-                                                                          const char* fichier, const char* prenom,
-                                                                          const char* etat)
-{
-    if (!plateforme || !fichier || !etat) return 0;
-    std::optional<std::string> p;
-    if (prenom) p = prenom;
-    return dessinerApercu(*plateforme, fichier, p, etat, {cheminRessource("Logo.png"), nullptr}) ? 1 : 0;
-}
 
 extern "C" __attribute__((visibility("default"))) int pavoix_carte_fenetre(Plateforme* plateforme,
                                                                            const DemandeCarte* demande)

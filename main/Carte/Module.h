@@ -1,18 +1,20 @@
-// Les points d'entrée de libpavoix-carte.so, que l'exécutable ouvre à la demande
-// (ouvrirModule). Le module ne lie ni le cœur ni GLib pour son compte : il prend le journal,
-// la plateforme et le modèle de l'exécutable, qui les exporte.
+// Les points d'entrée des modules de la carte, que l'exécutable ouvre à la demande
+// (ouvrirModule) : libpavoix-carte.so (les fenêtres, GTK) et libpavoix-apercu.so (l'aperçu,
+// Cairo et Pango seulement). Ils ne lient ni le cœur ni GLib pour leur compte : ils prennent
+// le journal, la plateforme et le modèle de l'exécutable, qui les exporte.
 #pragma once
 
 class Plateforme;
 struct ParametresFenetre;
 
 extern "C" {
-// dessinerApercu sur la plateforme de l'exécutable : 1 quand le PNG est écrit, 0 sinon.
+// libpavoix-apercu.so : dessinerApercu sur la plateforme de l'exécutable : 1 quand le PNG est
+// écrit, 0 sinon.
 // `prenom` peut être nul.
 using FonctionApercu = int (*)(Plateforme* plateforme, const char* fichier, const char* prenom, const char* etat);
 int pavoix_carte_apercu(Plateforme* plateforme, const char* fichier, const char* prenom, const char* etat);
 
-// La carte à l'écran (prouver, essai, rideau). Textes nuls : absents. `fin` reçoit l'issue
+// libpavoix-carte.so, tout ce qui suit. La carte à l'écran (prouver, essai, rideau). Textes nuls : absents. `fin` reçoit l'issue
 // et termine le processus ; pavoix_carte_fenetre ne revient (0) que sans écran.
 struct DemandeCarte {
     const char* prenom;
@@ -57,3 +59,4 @@ int pavoix_carte_alt_tenue();
 }
 
 inline constexpr const char* nomModuleCarte = "libpavoix-carte.so";
+inline constexpr const char* nomModuleApercu = "libpavoix-apercu.so";

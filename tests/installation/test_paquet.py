@@ -13,6 +13,7 @@ from installe import BUILD, VerifierInstallation, info_construite
 CONTENU = [
     "./etc/pam.d/pavoix",
     "./usr/bin/pavoix",
+    "./usr/lib/pavoix/libpavoix-apercu.so",
     "./usr/lib/pavoix/libpavoix-carte.so",
     "./usr/lib/pavoix/libpavoix-maj.so",
     "./usr/share/applications/fr.Norvane.Ormiane.Pavoix.desktop",

@@ -11,6 +11,7 @@ from installe import BUILD, VerifierInstallation, lancer
 ATTENDUS = [
     "bin/pavoix",
     "lib/pavoix/libpavoix-carte.so",
+    "lib/pavoix/libpavoix-apercu.so",
     "lib/pavoix/libpavoix-maj.so",
     "share/pavoix/Info",
     "share/pavoix/Logo.png",
@@ -49,15 +50,15 @@ class Relocation(unittest.TestCase, VerifierInstallation):
         self.verifier_entree_bureau(self.racine)
 
     def test_module_cherche_a_cote_de_l_executable(self):
-        """Sans le module de la carte du préfixe, l'aperçu échoue : il ne venait pas d'ailleurs."""
+        """Sans le module de l'aperçu du préfixe, l'aperçu échoue : il ne venait pas d'ailleurs."""
         copie = os.path.join(self.dossier, "sans-carte")
         shutil.copytree(self.racine, copie, symlinks=True)
-        os.remove(os.path.join(copie, "lib", "pavoix", "libpavoix-carte.so"))
+        os.remove(os.path.join(copie, "lib", "pavoix", "libpavoix-apercu.so"))
         maison = tempfile.mkdtemp(prefix="pavoix-maison-", dir=self.dossier)
         s, sortie, erreur = lancer(os.path.join(copie, "bin", "pavoix"), "apercu",
                                    os.path.join(maison, "c.png"), maison=maison)
         self.assertEqual((s, sortie), (1, "ERREUR apercu\n"))
-        self.assertIn("module libpavoix-carte.so introuvable", erreur)
+        self.assertIn("module libpavoix-apercu.so introuvable", erreur)
 
 
 if __name__ == "__main__":

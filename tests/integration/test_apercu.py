@@ -209,15 +209,18 @@ class VerbesLegers(unittest.TestCase):
             with self.subTest(verbe=verbe):
                 charges = bibliotheques_chargees(*verbe)
                 self.assertIn("calling init", charges)  # la trace a bien été écrite
-                for nom in GRAPHIQUES + ["libpavoix-carte"]:
+                for nom in GRAPHIQUES + ["libpavoix-carte", "libpavoix-apercu"]:
                     self.assertNotIn(nom, charges)
 
-    def test_apercu_charge_la_carte(self):
+    def test_apercu_charge_son_module_sans_gtk(self):
         with tempfile.TemporaryDirectory() as dossier:
             charges = bibliotheques_chargees("apercu", os.path.join(dossier, "x.png"))
-        self.assertIn("libpavoix-carte.so", charges)
+        self.assertIn("libpavoix-apercu.so", charges)
         self.assertIn("libcairo", charges)
         self.assertIn("libpango", charges)
+        # Les fenêtres restent dans libpavoix-carte.so : l'aperçu ne charge rien de GTK ni des sons.
+        for nom in ["libpavoix-carte", "libgtk-3", "libgdk-3", "libcanberra"]:
+            self.assertNotIn(nom, charges)
 
 
 if __name__ == "__main__":

@@ -121,7 +121,7 @@ class Legerete(unittest.TestCase):
             with self.subTest(verbe=arguments[0]):
                 charges = bibliotheques_chargees(*arguments)
                 self.assertIn("calling init", charges)
-                for nom in ["libgtk-3", "libgdk-3", "libpavoix-carte", "libcairo"]:
+                for nom in ["libgtk-3", "libgdk-3", "libpavoix-carte", "libpavoix-apercu", "libcairo"]:
                     self.assertNotIn(nom, charges, f"{arguments[0]} charge {nom}")
 
 

@@ -36,7 +36,7 @@ std::optional<std::string> extraireArchive(const std::string& archive, const std
 
     std::uint64_t total = 0;
     size_t entrees = 0;
-    bool executable = false, info = false, carte = false, moduleMaj = false;
+    bool executable = false, info = false, carte = false, apercu = false, moduleMaj = false;
     std::vector<char> tampon(1 << 16);
     for (;;) {
         archive_entry* entree = nullptr;
@@ -86,12 +86,14 @@ std::optional<std::string> extraireArchive(const std::string& archive, const std
         if (*chemin == "bin/pavoix") executable = true;
         if (*chemin == "share/pavoix/Info") info = true;
         if (*chemin == "lib/pavoix/libpavoix-carte.so") carte = true;
+        if (*chemin == "lib/pavoix/libpavoix-apercu.so") apercu = true;
         if (*chemin == "lib/pavoix/libpavoix-maj.so") moduleMaj = true;
     }
     // L'exécutable et ses modules forment une seule publication : jamais l'un sans les autres.
     if (!executable) return std::string("archive incomplète (bin/pavoix manque)");
     if (!info) return std::string("archive incomplète (share/pavoix/Info manque)");
     if (!carte) return std::string("archive incomplète (lib/pavoix/libpavoix-carte.so manque)");
+    if (!apercu) return std::string("archive incomplète (lib/pavoix/libpavoix-apercu.so manque)");
     if (!moduleMaj) return std::string("archive incomplète (lib/pavoix/libpavoix-maj.so manque)");
     return std::nullopt;
 }

@@ -5,7 +5,7 @@
 // fichiers ordinaires et des dossiers que l'installation accepte sont admis (la règle de
 // main/ArbrePublication.h : ni lien, ni chemin absolu, ni « .. », ni nom réservé à
 // l'installation), sans entrée en double ; bin/pavoix, share/pavoix/Info et les deux
-// modules lib/pavoix/libpavoix-carte.so et lib/pavoix/libpavoix-maj.so sont exigés. Les fichiers de bin/ et lib/ sont exécutables (0755), les autres 0644.
+// modules lib/pavoix/libpavoix-carte.so, lib/pavoix/libpavoix-apercu.so et lib/pavoix/libpavoix-maj.so sont exigés. Les fichiers de bin/ et lib/ sont exécutables (0755), les autres 0644.
 // Rend rien en cas de succès, sinon la description de l'erreur (le dossier peut alors
 // contenir une partie de l'arbre : à l'appelant de le retirer).
 #pragma once

@@ -64,6 +64,8 @@ TEST(Archive, Refus)
          "archive incomplète (share/pavoix/Info"},
         {"sans module de la carte", archiveTar(sans("lib/pavoix/libpavoix-carte.so")),
          "archive incomplète (lib/pavoix/libpavoix-carte.so manque)"},
+        {"sans module de l'aperçu", archiveTar(sans("lib/pavoix/libpavoix-apercu.so")),
+         "archive incomplète (lib/pavoix/libpavoix-apercu.so manque)"},
         {"sans module de mise à jour", archiveTar(sans("lib/pavoix/libpavoix-maj.so")),
          "archive incomplète (lib/pavoix/libpavoix-maj.so manque)"},
         {"pas une archive", std::string(1000, 'x'), "archive illisible"},

@@ -87,6 +87,7 @@ std::vector<EntreeArchive> arbrePublication(const std::string& affichee, const s
         {EntreeArchive::fichier, "bin/pavoix", "programme " + version},
         {EntreeArchive::fichier, "lib/pavoix/libpavoix-maj.so", "module " + version},
         {EntreeArchive::fichier, "lib/pavoix/libpavoix-carte.so", "carte " + version},
+        {EntreeArchive::fichier, "lib/pavoix/libpavoix-apercu.so", "aperçu " + version},
         {EntreeArchive::fichier, "share/pavoix/Info",
          "[Info]\nCFBundleShortVersionString=" + affichee + "\nCFBundleVersion=" + version + "\n"},
     };
