@@ -1,6 +1,7 @@
 """Outils des tests de bout en bout : la carte sous Xvfb, lue par xdotool, xwininfo et import."""
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
@@ -185,3 +186,38 @@ class ClavierX:
         if self.affichage:
             self.x.XCloseDisplay(self.affichage)
             self.affichage = None
+
+
+def relais():
+    """Les processus pavoix rideau vivants de ce monde-ci : {pid: arguments}."""
+    trouves = {}
+    cible = os.path.realpath(PAVOIX)
+    monde = ("PAVOIX_MONDE=" + os.environ["PAVOIX_MONDE"]).encode()
+    for nom in os.listdir("/proc"):
+        if not nom.isdigit():
+            continue
+        try:
+            with open(f"/proc/{nom}/cmdline", "rb") as f:
+                arguments = [a.decode() for a in f.read().split(b"\0")[:-1]]
+            with open(f"/proc/{nom}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue
+            with open(f"/proc/{nom}/environ", "rb") as f:
+                if monde not in f.read().split(b"\0"):
+                    continue
+        except OSError:
+            continue
+        if arguments and os.path.realpath(arguments[0]) == cible and arguments[1:2] == ["rideau"]:
+            trouves[int(nom)] = arguments[1:]
+    return trouves
+
+
+def arreter_relais():
+    """Arrête par leur numéro les rideaux relais de ce monde-ci qu'un essai réussi laisse, et
+    attend qu'ils soient partis (avant la carte suivante)."""
+    for pid in relais():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    attendre(lambda: not relais(), 30, quoi="aucun rideau relais")

@@ -3,7 +3,6 @@ allemand : l'arbre AT-SPI de chaque page (rôles, noms, états, actions), le mot
 passe jamais, le refus annoncé, les boutons par leur action, la carte au clavier seul, les
 touches mortes et le rang du haut en AZERTY. Le monde a son bus d'accessibilité (--a11y)."""
 import os
-import signal
 import subprocess
 import tempfile
 import time
@@ -16,10 +15,9 @@ from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 from compte_essai import MOT_DE_PASSE, UTILISATEUR, compte_essai  # noqa: E402
-from ecran import Carte, capture, fenetre, focus, pixel, taper, touches  # noqa: E402
+from ecran import Carte, arreter_relais, capture, fenetre, focus, pixel, relais, taper, touches  # noqa: E402
 from ecran import attendre as attendre_sans_bus  # noqa: E402
 from fprintd_factice import BusSysteme  # noqa: E402
-from test_carte import relais  # noqa: E402
 from vrai_fprintd import VraiFprintd  # noqa: E402
 
 DIALOGUE = "Ormiane — vous identifier"
@@ -101,16 +99,7 @@ class Accessibilite(unittest.TestCase):
         self.pam = compte_essai(self.dossier)
         self.ecouteur = Ecouteur()
         self.addCleanup(self.ecouteur.fermer)
-        self.addCleanup(self.arreter_relais)
-
-    def arreter_relais(self):
-        """Les rideaux relais qu'un essai réussi laisse (2,5 s) : partis avant la carte suivante."""
-        for pid in relais():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        attendre(lambda: not relais(), 30, quoi="aucun rideau relais")
+        self.addCleanup(arreter_relais)
 
     def carte(self, *arguments, env=None):
         c = Carte(*arguments, env=env)
@@ -342,7 +331,7 @@ class Accessibilite(unittest.TestCase):
                 attendre(lambda: champ.queryText().characterCount == 0, quoi="le champ vidé")
                 touches("e", "c", "u", "dead_circumflex", "Return")
                 self.assertEqual(c.finir()[:2], (0, "OK\n"), c.journal())
-                self.arreter_relais()
+                arreter_relais()
 
     def test_rang_du_haut_en_chiffres(self):
         cas = {
@@ -378,7 +367,7 @@ class Accessibilite(unittest.TestCase):
                 except AssertionError as e:
                     raise AssertionError(f"{e} ; annoncé : {self.annonces()}\n{c.journal()}") from None
                 c.arreter()
-                self.arreter_relais()
+                arreter_relais()
 
     def test_contraste_en_haut_contraste(self):
         # Le texte indicatif du champ vide contre le fond de sa capsule : 4,5:1 au moins sous un

@@ -1,7 +1,6 @@
 """La carte à l'écran sous Xvfb : voile, carte, rideau relais, et les verbes prouver, essai et
 rideau. Mot de passe par pam_wrapper + pam_matrix, clavier par xdotool (XTEST)."""
 import os
-import signal
 import subprocess
 import tempfile
 import time
@@ -10,35 +9,11 @@ import unittest
 from fprintd_factice import BusSysteme
 from vrai_fprintd import VraiFprintd
 from compte_essai import MOT_DE_PASSE, UTILISATEUR, compte_essai
-from ecran import (PAVOIX, Carte, attendre, capture, empilement, fenetre, focus, forme, geometrie, pixel,
-                   taper, touches)
+from ecran import (PAVOIX, Carte, arreter_relais, attendre, capture, empilement, fenetre, focus, forme, geometrie, pixel,
+                   relais, taper, touches)
 
 FAUX = "Faux-4482"
 FONDU = 0.28
-
-
-def relais():
-    """Les processus pavoix rideau vivants de ce monde-ci : {pid: arguments}."""
-    trouves = {}
-    cible = os.path.realpath(PAVOIX)
-    monde = ("PAVOIX_MONDE=" + os.environ["PAVOIX_MONDE"]).encode()
-    for nom in os.listdir("/proc"):
-        if not nom.isdigit():
-            continue
-        try:
-            with open(f"/proc/{nom}/cmdline", "rb") as f:
-                arguments = [a.decode() for a in f.read().split(b"\0")[:-1]]
-            with open(f"/proc/{nom}/stat") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
-                    continue
-            with open(f"/proc/{nom}/environ", "rb") as f:
-                if monde not in f.read().split(b"\0"):
-                    continue
-        except OSError:
-            continue
-        if arguments and os.path.realpath(arguments[0]) == cible and arguments[1:2] == ["rideau"]:
-            trouves[int(nom)] = arguments[1:]
-    return trouves
 
 
 class CarteEcran(unittest.TestCase):
@@ -46,14 +21,7 @@ class CarteEcran(unittest.TestCase):
         self.dossier = tempfile.mkdtemp(prefix="pavoix-e2e-pam-")
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", "--", self.dossier], check=False))
         self.pam = compte_essai(self.dossier)
-        self.addCleanup(self.arreter_relais)
-
-    def arreter_relais(self):
-        for pid in relais():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        self.addCleanup(arreter_relais)
 
     def carte(self, *arguments, env=None):
         c = Carte(*arguments, env=env)

@@ -8,9 +8,8 @@ import tempfile
 import unittest
 
 from compte_essai import MOT_DE_PASSE, compte_essai
-from ecran import PAVOIX, Carte, attendre, focus, fenetre, taper, touches
+from ecran import PAVOIX, Carte, arreter_relais, attendre, focus, fenetre, relais, taper, touches
 from service_factice import ServiceFactice
-from test_carte import relais
 
 PREFIXE = "fr.Norvane.Ormiane.Pavoix."
 
@@ -24,14 +23,7 @@ class Relais(unittest.TestCase):
         self.dossier = tempfile.mkdtemp(prefix="pavoix-e2e-relais-")
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", "--", self.dossier], check=False))
         self.pam = compte_essai(self.dossier)
-        self.addCleanup(self.arreter_relais)
-
-    def arreter_relais(self):
-        for pid in relais():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        self.addCleanup(arreter_relais)
 
     def lancer(self, commande, **options):
         """Un processus d'appui, arrêté par son numéro à la fin du test."""
