@@ -1,4 +1,5 @@
 #include "Banc.h"
+#include "VueEssai.h"
 #include "Carte/Contraste.h"
 #include "Carte/Fond.h"
 #include "Carte/Lecture.h"
@@ -104,26 +105,6 @@ TEST(Lecture, EtatsDesControles)
     // Les cadres sont ceux de la fenêtre de la carte (marge de 20 comprise).
     EXPECT_EQ(trouver(l, "Annuler")->cadre.y, boutons(releve(Etat::verification()), d.bas).back().cadre.y + 20);
 }
-
-namespace {
-struct VueEssai {
-    ModeleEssai essai{false};
-    VueConnexion vue{essai.modele, {std::nullopt, [] { return 10; }}};
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 440, 600);
-    cairo_t* cr = cairo_create(surface);
-    double t = 0;
-    ~VueEssai()
-    {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    void image()
-    {
-        t += 0.05;
-        vue.dessiner(cr, t, t);
-    }
-};
-}  // namespace
 
 // Au clavier seul, de l'échec de l'empreinte au mot de passe soumis ; le mot de passe n'est
 // jamais dans la lecture.

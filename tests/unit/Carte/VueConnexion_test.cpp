@@ -1,4 +1,5 @@
 #include "Banc.h"
+#include "VueEssai.h"
 #include "Carte/BoutonVerre.h"
 #include "Carte/VueConnexion.h"
 
@@ -130,38 +131,6 @@ TEST(Boutons, GeometrieDeLaZoneDuBas)
     EXPECT_NEAR(code[2].cadre.x - (code[1].cadre.x + code[1].cadre.l), 26, 1e-9);
     EXPECT_NEAR((code[1].cadre.x + code[2].cadre.x + code[2].cadre.l) / 2, bas.cx(), 1e-9);
 }
-
-namespace {
-struct VueEssai {
-    ModeleEssai essai{false};
-    VueConnexion vue{essai.modele, {std::nullopt, [] { return 10; }}};
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 440, 600);
-    cairo_t* cr = cairo_create(surface);
-    double t = 0;
-
-    ~VueEssai()
-    {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    void image(double pas = 0.05)
-    {
-        t += pas;
-        vue.dessiner(cr, t, t);
-    }
-    // Presse et relâche au centre d'un bouton (coordonnées de la fenêtre).
-    void cliquer(const std::string& etiquette)
-    {
-        for (const Bouton& b : boutons(ModeleCarte::lire(*essai.modele), vue.disposition().bas)) {
-            if (b.etiquette != etiquette) continue;
-            vue.presser(b.cadre.cx() + 20, b.cadre.cy() + 20, t);
-            vue.relacher(b.cadre.cx() + 20, b.cadre.cy() + 20, t);
-            return;
-        }
-        ADD_FAILURE() << "pas de bouton " << etiquette;
-    }
-};
-}  // namespace
 
 TEST(VueConnexion, LesBoutonsAppellentLeModele)
 {
