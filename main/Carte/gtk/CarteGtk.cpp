@@ -407,15 +407,12 @@ void CarteGtk::colle(GtkClipboard*, const gchar* texte, gpointer moi)
     c->planifierLecture();
 }
 
-gboolean CarteGtk::bouton(GtkWidget* w, GdkEventButton* e, gpointer moi)
+gboolean CarteGtk::bouton(GtkWidget*, GdkEventButton* e, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
     if (!c->vue_ || e->type != GDK_BUTTON_PRESS || e->button != GDK_BUTTON_PRIMARY) return TRUE;
     // Un clic rend le clavier à la carte qui l'avait perdu.
-    if (!c->prise_.aLeClavier()) {
-        gtk_window_present_with_time(GTK_WINDOW(w), e->time);
-        c->revoirPrise(true);
-    }
+    if (!c->prise_.aLeClavier()) c->activer();  // l'heure de ce clic
     if (c->vue_->surCommande(e->x, e->y)) {
         c->vue_->presser(e->x, e->y, maintenant());
         c->animer();
