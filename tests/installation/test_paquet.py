@@ -25,10 +25,10 @@ CONTENU = [
 ]
 
 # Ce que dpkg-shlibdeps doit trouver dans l'exécutable et les modules, et ce qui est ouvert
-# à la demande (PAM, libsecret), déclaré à la main.
+# à la demande (PAM, GMP et nettle), déclaré à la main.
 DEPENDANCES = ["libc6", "libglib2.0-0", "libgtk-3-0", "libcairo2", "libpango-1.0-0", "libpng16-16",
                "libcanberra0", "libcurl4", "libssl3", "libarchive13", "libpam0g", "libpam-runtime",
-               "libsecret-1-0"]
+               "libgmp10", "libnettle8"]
 
 
 def dpkg_deb(*arguments):

@@ -90,7 +90,8 @@ class Etat(TestPavoix):
 
 
 class Legerete(unittest.TestCase):
-    """PAM et libsecret ne se chargent que pour les verbes qui s'en servent."""
+    """PAM et le chiffrement du trousseau (GMP, nettle) ne se chargent que pour les verbes qui
+    s'en servent."""
 
     def test_bibliotheques_chargees_par_verbe(self):
         cas = [
@@ -100,9 +101,9 @@ class Legerete(unittest.TestCase):
             (("code-refuse",), []),
             (("etat",), ["libpam.so"]),
             (("empreinte",), []),  # sans jeton : la recherche suffit, aucune session chiffrée
-            (("enroler",), ["libsecret-1.so", "libgcrypt"]),
+            (("enroler",), ["libgmp.so", "libnettle.so"]),
         ]
-        differees = ["libpam.so", "libsecret-1.so", "libgcrypt"]
+        differees = ["libpam.so", "libgmp.so", "libnettle.so", "libsecret-1.so", "libgcrypt"]
         for arguments, attendues in cas:
             with self.subTest(verbe=arguments[0]):
                 pavoix("oublier")

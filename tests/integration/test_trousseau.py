@@ -347,8 +347,10 @@ class SessionEnClair(BusPrive):
                     with open(appels, encoding="utf-8") as f:
                         recus = [json.loads(l) for l in f]
                     methodes = [m for m, _ in recus]
-                    # La session en clair a bien été proposée (sinon le test ne prouve rien)…
-                    self.assertIn(["OpenSession", ["plain"]], recus)
+                    # La session chiffrée a bien été demandée et refusée (sinon le test ne prouve
+                    # rien), la session en clair jamais…
+                    self.assertIn(["OpenSession", ["dh-ietf1024-sha256-aes128-cbc-pkcs7"]], recus)
+                    self.assertNotIn("plain", [a[0] for m, a in recus if m == "OpenSession"])
                     # …mais aucune valeur n'a circulé dans un sens ou dans l'autre.
                     for interdite in ("CreateItem", "SetSecret", "GetSecret"):
                         self.assertNotIn(interdite, methodes, recus)

@@ -4,18 +4,27 @@
 
 #include <dlfcn.h>
 
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace {
-// dlopen global, puis recherche par l'ordre du processus (RTLD_DEFAULT).
-template <typename Fonctions, typename Resoudre>
-const Fonctions* charger(const char* bibliotheque, Resoudre resoudre)
+// dlopen global (une ligne de journal en cas d'échec).
+bool ouvrir(const char* bibliotheque)
 {
-    if (!::dlopen(bibliotheque, RTLD_NOW | RTLD_GLOBAL)) {
-        const char* erreur = ::dlerror();
-        noter(std::string("bibliothèque ") + bibliotheque + " introuvable : " + (erreur ? erreur : "?"));
-        return nullptr;
-    }
+    if (::dlopen(bibliotheque, RTLD_NOW | RTLD_GLOBAL)) return true;
+    const char* erreur = ::dlerror();
+    noter(std::string("bibliothèque ") + bibliotheque + " introuvable : " + (erreur ? erreur : "?"));
+    return false;
+}
+
+// Les bibliothèques ouvertes, puis chaque fonction cherchée par l'ordre du processus
+// (RTLD_DEFAULT).
+template <typename Fonctions, typename Resoudre>
+const Fonctions* charger(std::initializer_list<const char*> bibliotheques, Resoudre resoudre)
+{
+    for (const char* bibliotheque : bibliotheques)
+        if (!ouvrir(bibliotheque)) return nullptr;
     static Fonctions f{};
     bool complet = true;
     auto prendre = [&](auto& pointeur, const char* nom) {
@@ -24,7 +33,7 @@ const Fonctions* charger(const char* bibliotheque, Resoudre resoudre)
     };
     resoudre(f, prendre);
     if (!complet) {
-        noter(std::string("bibliothèque ") + bibliotheque + " incomplète");
+        noter(std::string("bibliothèque ") + *std::rbegin(bibliotheques) + " incomplète");
         return nullptr;
     }
     return &f;
@@ -33,7 +42,7 @@ const Fonctions* charger(const char* bibliotheque, Resoudre resoudre)
 
 const FonctionsPam* fonctionsPam()
 {
-    static const FonctionsPam* f = charger<FonctionsPam>("libpam.so.0", [](auto& f, auto& prendre) {
+    static const FonctionsPam* f = charger<FonctionsPam>({"libpam.so.0"}, [](auto& f, auto& prendre) {
         prendre(f.start, "pam_start");
         prendre(f.end, "pam_end");
         prendre(f.authenticate, "pam_authenticate");
@@ -42,19 +51,31 @@ const FonctionsPam* fonctionsPam()
     return f;
 }
 
-const FonctionsSecret* fonctionsSecret()
+const FonctionsChiffre* fonctionsChiffre()
 {
-    static const FonctionsSecret* f = charger<FonctionsSecret>("libsecret-1.so.0", [](auto& f, auto& prendre) {
-        prendre(f.serviceType, "secret_service_get_type");
-        prendre(f.serviceOpen, "secret_service_open");
-        prendre(f.serviceOpenFinish, "secret_service_open_finish");
-        prendre(f.cheminSession, "secret_service_get_session_dbus_path");
-        prendre(f.algorithmesSession, "secret_service_get_session_algorithms");
-        prendre(f.encoder, "secret_service_encode_dbus_secret");
-        prendre(f.decoder, "secret_service_decode_dbus_secret");
-        prendre(f.valeurNouvelle, "secret_value_new");
-        prendre(f.valeurLire, "secret_value_get");
-        prendre(f.valeurLiberer, "secret_value_unref");
-    });
+    static const FonctionsChiffre* f =
+        charger<FonctionsChiffre>({"libgmp.so.10", "libnettle.so.8"}, [](auto& f, auto& prendre) {
+            prendre(f.init, "__gmpz_init");
+            prendre(f.clear, "__gmpz_clear");
+            prendre(f.importer, "__gmpz_import");
+            prendre(f.exporter, "__gmpz_export");
+            prendre(f.powmSec, "__gmpz_powm_sec");
+            prendre(f.cmp, "__gmpz_cmp");
+            prendre(f.cmpUi, "__gmpz_cmp_ui");
+            prendre(f.subUi, "__gmpz_sub_ui");
+            prendre(f.setUi, "__gmpz_set_ui");
+            prendre(f.sizeinbase, "__gmpz_sizeinbase");
+            prendre(f.hmacCle, "nettle_hmac_sha256_set_key");
+            prendre(f.hmacAjouter, "nettle_hmac_sha256_update");
+            prendre(f.hmacCondenser, "nettle_hmac_sha256_digest");
+            prendre(f.hkdfExtraire, "nettle_hkdf_extract");
+            prendre(f.hkdfEtendre, "nettle_hkdf_expand");
+            prendre(f.aesCleChiffre, "nettle_aes128_set_encrypt_key");
+            prendre(f.aesCleDechiffre, "nettle_aes128_set_decrypt_key");
+            prendre(f.aesChiffrer, "nettle_aes128_encrypt");
+            prendre(f.aesDechiffrer, "nettle_aes128_decrypt");
+            prendre(f.cbcChiffrer, "nettle_cbc_encrypt");
+            prendre(f.cbcDechiffrer, "nettle_cbc_decrypt");
+        });
     return f;
 }

@@ -1,15 +1,18 @@
-// Bibliothèques chargées à la première utilisation (PAM, libsecret) : les verbes qui ne s'en
-// servent pas démarrent sans payer leur chargement.
+// Bibliothèques chargées à la première utilisation (PAM ; nettle et GMP pour la session chiffrée
+// du trousseau) : les verbes qui ne s'en servent pas démarrent sans payer leur chargement.
 //
-// - fonctionsPam() / fonctionsSecret() : les fonctions résolues, ou nullptr (avec une ligne
-//   de journal, une fois) quand la bibliothèque ne se charge pas. Sûr depuis plusieurs fils.
+// - fonctionsPam() / fonctionsChiffre() : les fonctions résolues, ou nullptr (avec une ligne
+//   de journal, une fois) quand une bibliothèque ne se charge pas. Sûr depuis plusieurs fils.
 // La bibliothèque est chargée dans l'espace global et chaque fonction est cherchée par
 // l'ordre de chargement du processus : une bibliothèque préchargée (LD_PRELOAD) qui la
 // remplace garde la main, comme avec une liaison ordinaire.
 #pragma once
 
-#define SECRET_API_SUBJECT_TO_CHANGE
-#include <libsecret/secret.h>
+#include <gmp.h>
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
+#include <nettle/hkdf.h>
+#include <nettle/hmac.h>
 #include <security/pam_appl.h>
 
 struct FonctionsPam {
@@ -19,18 +22,31 @@ struct FonctionsPam {
     decltype(&::pam_acct_mgmt) acctMgmt;
 };
 
-struct FonctionsSecret {
-    decltype(&::secret_service_get_type) serviceType;
-    decltype(&::secret_service_open) serviceOpen;
-    decltype(&::secret_service_open_finish) serviceOpenFinish;
-    decltype(&::secret_service_get_session_dbus_path) cheminSession;
-    decltype(&::secret_service_get_session_algorithms) algorithmesSession;
-    decltype(&::secret_service_encode_dbus_secret) encoder;
-    decltype(&::secret_service_decode_dbus_secret) decoder;
-    decltype(&::secret_value_new) valeurNouvelle;
-    decltype(&::secret_value_get) valeurLire;
-    decltype(&::secret_value_unref) valeurLiberer;
+// GMP pour l'échange de clés (exponentiation en temps constant), nettle pour HKDF-SHA256 et
+// AES-128-CBC.
+struct FonctionsChiffre {
+    decltype(&::__gmpz_init) init;
+    decltype(&::__gmpz_clear) clear;
+    decltype(&::__gmpz_import) importer;
+    decltype(&::__gmpz_export) exporter;
+    decltype(&::__gmpz_powm_sec) powmSec;
+    decltype(&::__gmpz_cmp) cmp;
+    decltype(&::__gmpz_cmp_ui) cmpUi;
+    decltype(&::__gmpz_sub_ui) subUi;
+    decltype(&::__gmpz_set_ui) setUi;
+    decltype(&::__gmpz_sizeinbase) sizeinbase;
+    decltype(&::nettle_hmac_sha256_set_key) hmacCle;
+    decltype(&::nettle_hmac_sha256_update) hmacAjouter;
+    decltype(&::nettle_hmac_sha256_digest) hmacCondenser;
+    decltype(&::nettle_hkdf_extract) hkdfExtraire;
+    decltype(&::nettle_hkdf_expand) hkdfEtendre;
+    decltype(&::nettle_aes128_set_encrypt_key) aesCleChiffre;
+    decltype(&::nettle_aes128_set_decrypt_key) aesCleDechiffre;
+    decltype(&::nettle_aes128_encrypt) aesChiffrer;
+    decltype(&::nettle_aes128_decrypt) aesDechiffrer;
+    decltype(&::nettle_cbc_encrypt) cbcChiffrer;
+    decltype(&::nettle_cbc_decrypt) cbcDechiffrer;
 };
 
 const FonctionsPam* fonctionsPam();
-const FonctionsSecret* fonctionsSecret();
+const FonctionsChiffre* fonctionsChiffre();

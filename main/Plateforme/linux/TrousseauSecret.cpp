@@ -1,10 +1,12 @@
 #include "Plateforme/linux/TrousseauSecret.h"
 
 #include "Plateforme/linux/BusBorne.h"
-#include "Plateforme/linux/Differe.h"
+#include "Plateforme/linux/ChiffreSession.h"
 #include "Socle/Journal.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,12 @@ constexpr const char* cheminService = "/org/freedesktop/secrets";
 constexpr const char* interfaceService = "org.freedesktop.Secret.Service";
 constexpr const char* interfaceElement = "org.freedesktop.Secret.Item";
 constexpr const char* interfaceInvite = "org.freedesktop.Secret.Prompt";
+constexpr const char* interfaceSession = "org.freedesktop.Secret.Session";
 constexpr const char* collectionParDefaut = "/org/freedesktop/secrets/aliases/default";
 constexpr const char* sansInvite = "/";
-// La seule session acceptée : les valeurs passent chiffrées sur le bus. libsecret se
-// rabat sur "plain" (valeurs en clair) quand le service refuse celle-ci.
-constexpr const char* algorithmeChiffre = "dh-ietf1024-sha256-aes128-cbc-pkcs7";
+// La seule session demandée : les valeurs passent chiffrées sur le bus. Un service qui la
+// refuse n'offre que "plain" (valeurs en clair), jamais demandée.
+constexpr const char* typeValeur = "text/plain";
 
 // Après une échéance manquée, les opérations suivantes échouent aussitôt pendant ce temps :
 // un service qui ne répond plus ne fait pas attendre chaque opération à son tour.
@@ -99,13 +102,27 @@ struct TrousseauSecret::Liaison {
     gint64 latenceUs = 0;        // la plus lente réponse constatée du service
     GMainContext* contexte = g_main_context_new();
     GDBusConnection* bus = nullptr;
-    SecretService* service = nullptr;  // porte la session chiffrée
+    // La session chiffrée ouverte sur `bus` : son chemin et sa clé.
+    std::string session;
+    std::unique_ptr<ChiffreSession::CleSession> cle;
     gint64 injoignableJusqua = 0;
     bool sessionRefusee = false;  // le service n'offre pas de session chiffrée
 
+    // Ferme la session sans attendre de réponse ni que l'appel soit écrit : le service ferme
+    // de toute façon celles d'un processus qui quitte le bus, mais une carte qui dure ne garde
+    // pas la sienne ouverte.
+    void fermerSession()
+    {
+        if (!session.empty() && bus && !g_dbus_connection_is_closed(bus))
+            g_dbus_connection_call(bus, nomService, session.c_str(), interfaceSession, "Close", nullptr, nullptr,
+                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+        session.clear();
+        cle.reset();
+    }
+
     ~Liaison()
     {
-        g_clear_object(&service);
+        fermerSession();
         g_clear_object(&bus);
         g_main_context_unref(contexte);
     }
@@ -135,7 +152,8 @@ public:
     GDBusConnection* bus()
     {
         if (l_.bus && !g_dbus_connection_is_closed(l_.bus)) return l_.bus;
-        g_clear_object(&l_.service);  // une session ne vaut que pour sa connexion
+        l_.session.clear();  // une session ne vaut que pour sa connexion
+        l_.cle.reset();
         g_clear_object(&l_.bus);
         GAsyncResult* resultat = attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
             g_bus_get(G_BUS_TYPE_SESSION, attente_.annulation(), rappel, donnees);
@@ -151,10 +169,11 @@ public:
     }
 
     // Un appel de méthode au service ; nullptr et statut en cas d'échec.
+    // `pendant` travaille pendant que l'appel voyage (le fil de GDBus l'écrit).
     GVariant* appeler(const char* objet, const char* interface, const char* methode, GVariant* parametres,
-                      const char* typeReponse, int& statut)
+                      const char* typeReponse, int& statut, const std::function<void()>& pendant = {})
     {
-        return envoyer(objet, interface, methode, parametres, typeReponse, echeance_, false, statut);
+        return envoyer(objet, interface, methode, parametres, typeReponse, echeance_, false, statut, pendant);
     }
 
     // Un appel qui change le trousseau. Il ne part que si sa réponse peut venir avant
@@ -202,57 +221,53 @@ public:
         return true;
     }
 
-    // Le service de libsecret avec sa session chiffrée ouverte, ou nullptr.
-    SecretService* session(int& statut)
+    // La session chiffrée ouverte (OpenSession seul : ni propriétés ni mandataire), ou nullptr.
+    ChiffreSession::CleSession* session(int& statut)
     {
-        if (l_.service) return l_.service;
-        const FonctionsSecret* secret = fonctionsSecret();
-        if (!secret || l_.sessionRefusee) {
+        if (!l_.session.empty()) return l_.cle.get();
+        auto cle = std::make_unique<ChiffreSession::CleSession>();
+        if (l_.sessionRefusee || !cle->preparer()) {
             statut = StatutTrousseau::echec;
             return nullptr;
         }
-        const gint64 depart = g_get_monotonic_time();
-        GAsyncResult* resultat = attendre([&](GAsyncReadyCallback rappel, gpointer donnees) {
-            secret->serviceOpen(secret->serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, attente_.annulation(),
-                                rappel, donnees);
-        });
-        // Deux allers-retours : les propriétés du service, puis OpenSession.
-        l_.latenceUs = std::max(l_.latenceUs, (g_get_monotonic_time() - depart) / 2);
-        if (!resultat) {
-            statut = StatutTrousseau::indisponible;
-            return nullptr;
-        }
-        GError* erreur = nullptr;
-        SecretService* service = secret->serviceOpenFinish(resultat, &erreur);
-        g_object_unref(resultat);
-        if (!service) {
-            statut = statutDe(erreur);
-            if (statut == StatutTrousseau::indisponible) retenirInjoignable(erreur);
+        const auto& publique = cle->publique();
+        GVariant* entree = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, publique.data(), publique.size(), 1);
+        GVariant* reponse = appeler(cheminService, interfaceService, "OpenSession",
+                                    g_variant_new("(sv)", ChiffreSession::algorithme, entree), "(vo)", statut);
+        if (!reponse) {
+            if (statut == StatutTrousseau::echec && dernierRefus_) {
+                // Sa seule autre session ferait passer les valeurs lisibles par tout témoin
+                // du bus : refusée avant qu'aucune valeur ne parte.
+                noter("trousseau : le service n'offre qu'une session non chiffrée (plain), refusée");
+                l_.sessionRefusee = true;
+            }
             if (statut == StatutTrousseau::introuvable) statut = StatutTrousseau::echec;
-            g_error_free(erreur);
             return nullptr;
         }
-        // Nos appels et la session doivent partager la connexion : le service lie la
-        // session à l'appelant.
-        if (g_dbus_proxy_get_connection(G_DBUS_PROXY(service)) != l_.bus ||
-            !secret->cheminSession(service)) {
-            g_object_unref(service);
-            statut = StatutTrousseau::echec;
-            return nullptr;
+        GVariant* sortie = nullptr;
+        const gchar* chemin = nullptr;
+        g_variant_get(reponse, "(v&o)", &sortie, &chemin);
+        bool accepte = false;
+        if (g_variant_is_of_type(sortie, G_VARIANT_TYPE_BYTESTRING)) {
+            gsize taille = 0;
+            const auto* octets = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(sortie, &taille, 1));
+            accepte = std::strcmp(chemin, sansInvite) != 0 && cle->accepter({octets, taille});
         }
-        // Une session en clair ferait passer les valeurs lisibles par tout témoin du bus :
-        // refusée avant qu'aucune valeur ne parte.
-        const gchar* algorithme = secret->algorithmesSession(service);
-        if (!algorithme || std::strcmp(algorithme, algorithmeChiffre) != 0) {
-            noter(std::string("trousseau : le service n'offre qu'une session non chiffrée (") +
-                  (algorithme ? algorithme : "?") + "), refusée");
-            l_.sessionRefusee = true;
-            g_object_unref(service);
-            statut = StatutTrousseau::echec;
-            return nullptr;
+        if (accepte) {
+            l_.session = chemin;
+            l_.cle = std::move(cle);
+        } else {
+            // Une clé publique hors bornes ou une réponse mal formée : la session ne sert pas
+            // (une lecture qui échoue ne se note pas).
+            if (std::strcmp(chemin, sansInvite) != 0) {
+                l_.session = chemin;
+                l_.fermerSession();
+            }
         }
-        l_.service = service;
-        return service;
+        g_variant_unref(sortie);
+        g_variant_unref(reponse);
+        if (!accepte) statut = StatutTrousseau::echec;
+        return l_.cle.get();
     }
 
     // Refuse l'invite qu'une opération demanderait : on ne montre jamais rien.
@@ -264,14 +279,17 @@ public:
 
 private:
     GVariant* envoyer(const char* objet, const char* interface, const char* methode, GVariant* parametres,
-                      const char* typeReponse, gint64 limite, bool ecriture, int& statut)
+                      const char* typeReponse, gint64 limite, bool ecriture, int& statut,
+                      const std::function<void()>& pendant = {})
     {
         const gint64 depart = g_get_monotonic_time();
+        dernierRefus_ = false;
         GAsyncResult* resultat = attendre(
             [&](GAsyncReadyCallback rappel, gpointer donnees) {
                 g_dbus_connection_call(l_.bus, nomService, objet, interface, methode, parametres,
                                        G_VARIANT_TYPE(typeReponse), G_DBUS_CALL_FLAGS_NONE, attente_.resteMs(limite),
                                        attente_.annulation(), rappel, donnees);
+                if (pendant) pendant();
             },
             limite, !ecriture || limite >= echeance_);
         constater(depart);
@@ -283,6 +301,7 @@ private:
         GVariant* reponse = g_dbus_connection_call_finish(l_.bus, resultat, &erreur);
         g_object_unref(resultat);
         if (!reponse) {
+            dernierRefus_ = estErreurDistante(erreur, "org.freedesktop.DBus.Error.NotSupported");
             statut = ecriture && sansNouvelles(erreur) ? StatutTrousseau::incertain : statutDe(erreur);
             if (statut == StatutTrousseau::indisponible) retenirInjoignable(erreur);
             g_error_free(erreur);
@@ -316,6 +335,7 @@ private:
     }
 
     TrousseauSecret::Liaison& l_;
+    bool dernierRefus_ = false;  // le dernier appel a reçu NotSupported
     gint64 echeance_;
     AttenteBornee attente_;  // après l'échéance, qu'elle reprend
 };
@@ -341,22 +361,48 @@ int ouvrir(Operation& op, const Requete& requete, std::vector<std::string>& libr
 }
 
 // Les éléments trouvés et la session chiffrée ; rien (statut dit pourquoi) sinon.
-SecretService* ouvrirChiffre(Operation& op, const Requete& requete, std::vector<std::string>& libres, int& statut)
+ChiffreSession::CleSession* ouvrirChiffre(Operation& op, const Requete& requete, std::vector<std::string>& libres,
+                                          int& statut)
 {
     statut = ouvrir(op, requete, libres);
     if (statut != StatutTrousseau::succes) return nullptr;
     return op.session(statut);
 }
 
-GVariant* valeurChiffree(SecretService* service, std::string_view donnees)
+// La valeur chiffrée pour le service, (oayays) flottante ; nullptr en cas d'échec.
+GVariant* valeurChiffree(const std::string& session, ChiffreSession::CleSession& cle, std::string_view donnees)
 {
-    // La session ouverte prouve que libsecret est chargée.
-    const FonctionsSecret* secret = fonctionsSecret();
-    SecretValue* valeur = secret->valeurNouvelle(donnees.data(), static_cast<gssize>(donnees.size()), "text/plain");
-    GVariant* chiffree = secret->encoder(service, valeur);
-    secret->valeurLiberer(valeur);
-    if (chiffree) g_variant_ref_sink(chiffree);
-    return chiffree;
+    const ChiffreSession::Cle* k = cle.cle();
+    std::vector<std::uint8_t> iv;
+    std::vector<std::uint8_t> chiffre;
+    if (!k || !ChiffreSession::chiffrer(
+                  *k, {reinterpret_cast<const std::uint8_t*>(donnees.data()), donnees.size()}, iv, chiffre))
+        return nullptr;
+    return g_variant_ref_sink(g_variant_new(
+        "(o@ay@ays)", session.c_str(), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, iv.data(), iv.size(), 1),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, chiffre.data(), chiffre.size(), 1), typeValeur));
+}
+
+// La valeur d'une réponse (oayays) de notre session ; nullopt si elle ne se déchiffre pas.
+std::optional<ChiffreSession::OctetsSecrets> valeurClaire(GVariant* secret, const std::string& session,
+                                                          ChiffreSession::CleSession& cle)
+{
+    const gchar* chemin = nullptr;
+    GVariant* iv = nullptr;
+    GVariant* chiffre = nullptr;
+    g_variant_get(secret, "(&o@ay@ays)", &chemin, &iv, &chiffre, nullptr);
+    std::optional<ChiffreSession::OctetsSecrets> clair;
+    const ChiffreSession::Cle* k = cle.cle();
+    if (k && session == chemin) {
+        gsize tailleIv = 0;
+        gsize tailleChiffre = 0;
+        const auto* octetsIv = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(iv, &tailleIv, 1));
+        const auto* octets = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(chiffre, &tailleChiffre, 1));
+        clair = ChiffreSession::dechiffrer(*k, {octetsIv, tailleIv}, {octets, tailleChiffre});
+    }
+    g_variant_unref(iv);
+    g_variant_unref(chiffre);
+    return clair;
 }
 }  // namespace
 
@@ -373,33 +419,35 @@ void TrousseauSecret::borner(double secondes)
     liaison_->echeanceCommune = g_get_monotonic_time() + std::max<gint64>(1, duree);
 }
 
-void TrousseauSecret::liberer() { liaison_->echeanceCommune = 0; }
+void TrousseauSecret::liberer()
+{
+    liaison_->echeanceCommune = 0;
+    liaison_->fermerSession();
+}
 
 int TrousseauSecret::copier(const Requete& requete, ElementCopie& resultat)
 {
     Operation op(*liaison_);
     std::vector<std::string> libres;
     int statut = StatutTrousseau::echec;
-    SecretService* service = ouvrirChiffre(op, requete, libres, statut);
-    if (!service) return statut;
+    ChiffreSession::CleSession* cle = ouvrirChiffre(op, requete, libres, statut);
+    if (!cle) return statut;
     for (const std::string& chemin : libres) {
+        // La clé partagée se calcule pendant que la demande voyage et que le service la sert.
         GVariant* reponse = op.appeler(chemin.c_str(), interfaceElement, "GetSecret",
-                                       g_variant_new("(o)", fonctionsSecret()->cheminSession(service)),
-                                       "((oayays))", statut);
+                                       g_variant_new("(o)", liaison_->session.c_str()), "((oayays))", statut,
+                                       [cle] { (void)cle->cle(); });
         if (!reponse) {
             if (statut == StatutTrousseau::introuvable) continue;  // supprimé entre-temps
             return statut;
         }
         GVariant* secret = g_variant_get_child_value(reponse, 0);
-        SecretValue* valeur = fonctionsSecret()->decoder(service, secret);
+        auto valeur = valeurClaire(secret, liaison_->session, *cle);
         g_variant_unref(secret);
         g_variant_unref(reponse);
         if (!valeur) return StatutTrousseau::echec;
-        gsize taille = 0;
-        const gchar* octets = fonctionsSecret()->valeurLire(valeur, &taille);
-        resultat.donnees = std::string(octets, taille);
+        resultat.donnees = std::string(reinterpret_cast<const char*>(valeur->data()), valeur->size());
         resultat.reference = chemin;
-        fonctionsSecret()->valeurLiberer(valeur);
         return StatutTrousseau::succes;
     }
     return StatutTrousseau::introuvable;
@@ -410,9 +458,9 @@ int TrousseauSecret::mettreAJour(const Requete& requete, std::string_view donnee
     Operation op(*liaison_);
     std::vector<std::string> libres;
     int statut = StatutTrousseau::echec;
-    SecretService* service = ouvrirChiffre(op, requete, libres, statut);
-    if (!service) return statut;
-    GVariant* chiffree = valeurChiffree(service, donnees);
+    ChiffreSession::CleSession* cle = ouvrirChiffre(op, requete, libres, statut);
+    if (!cle) return statut;
+    GVariant* chiffree = valeurChiffree(liaison_->session, *cle, donnees);
     if (!chiffree) return StatutTrousseau::echec;
     int misAJour = 0;
     for (const std::string& chemin : libres) {
@@ -438,9 +486,9 @@ int TrousseauSecret::ajouter(const Requete& requete, std::string_view donnees, c
     int statut = ouvrir(op, requete);
     if (statut != StatutTrousseau::succes) return statut;
 
-    SecretService* service = op.session(statut);
-    if (!service) return statut;
-    GVariant* chiffree = valeurChiffree(service, donnees);
+    ChiffreSession::CleSession* cle = op.session(statut);
+    if (!cle) return statut;
+    GVariant* chiffree = valeurChiffree(liaison_->session, *cle, donnees);
     if (!chiffree) return StatutTrousseau::echec;
 
     GVariantBuilder proprietes;

@@ -5,11 +5,14 @@
 // (ou commune, sous borner()) : rien ne bloque au-delà, même sans bus, sans service, ou
 // devant un service muet. Chaque réponse mesure l'allure du service ; une écriture ne part
 // que si l'échéance laisse le temps de sa réponse, et n'attend celle-ci que jusqu'à
-// l'échéance moins le temps d'une relecture quand il en reste (au-delà : incertain). libsecret
-// ne sert qu'à la session chiffrée (échange de clés, chiffrement des valeurs sur le bus) ;
-// la session n'est ouverte que lorsqu'une valeur doit passer. Un service qui n'accepte que
-// la session en clair ("plain") est refusé : statut echec pour toute opération qui ferait
-// passer une valeur, une seule ligne de journal (jamais la valeur).
+// l'échéance moins le temps d'une relecture quand il en reste (au-delà : incertain). La session
+// chiffrée (ChiffreSession : échange de clés, chiffrement des valeurs sur le bus) ne coûte
+// qu'OpenSession, n'est ouverte que lorsqu'une valeur doit passer et se ferme à liberer().
+// Un service qui refuse la session chiffrée (NotSupported : il n'offre que "plain") est
+// refusé : statut echec pour toute opération qui ferait passer une valeur, une seule ligne de
+// journal (jamais la valeur) ; la session en clair n'est jamais demandée. Une réponse
+// d'ouverture mal formée ou une clé publique hors bornes, une valeur qui ne se déchiffre pas
+// (bourrage faux) : echec.
 //
 // Correspondances : un élément de l'API porte les attributs "service" et "account" ; la
 // référence d'un élément est son chemin d'objet ; un élément d'une collection verrouillée
