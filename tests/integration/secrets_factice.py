@@ -18,6 +18,10 @@ le nom. Options :
                       réponse ne part, ni à lui ni aux suivants.
   --etat F            après chaque changement, écrit dans F (JSON, remplacement atomique) les
                       éléments rangés : attributs, libellé, valeur.
+  --faux F            une réponse mal formée de la session chiffrée : clé publique 1 (un), p − 1
+                      (p-1) ou 129 octets (longue), sortie d'OpenSession qui n'est pas un tableau
+                      d'octets (texte) ; valeur au bourrage faux (bourrage), d'une autre session
+                      (autre-session), au vecteur de 8 octets (vecteur).
 """
 import hashlib
 import hmac
@@ -111,6 +115,7 @@ class Secrets(dbus.service.FallbackObject):
         self.muet = False
         self.methode = None
         self.chiffre = options["chiffre"]
+        self.faux = options["faux"]
         self.etat = options["etat"]
         self.elements = {}  # chemin relatif -> {"attributs", "libelle", "valeur" (octets)}
         self.sessions = {}
@@ -175,7 +180,20 @@ class Secrets(dbus.service.FallbackObject):
         return self.elements[rel]
 
     def secret(self, rel, chemin_session):
-        iv, valeur = self.session(chemin_session).fermer(self.element(rel)["valeur"])
+        session = self.session(chemin_session)
+        valeur = self.element(rel)["valeur"]
+        if self.faux == "bourrage" and session.cle is not None:
+            # Le dernier octet du clair vaut 0 : aucun bourrage PKCS#7 valable.
+            iv = secrets.token_bytes(16)
+            clair = valeur + b"\0" * (16 - len(valeur) % 16)
+            chiffreur = Cipher(algorithms.AES(session.cle), modes.CBC(iv)).encryptor()
+            valeur = chiffreur.update(clair) + chiffreur.finalize()
+        else:
+            iv, valeur = session.fermer(valeur)
+        if self.faux == "vecteur":
+            iv = iv[:8]
+        if self.faux == "autre-session":
+            chemin_session = RACINE + "/session/autre"
         return dbus.Struct((dbus.ObjectPath(chemin_session), dbus.ByteArray(iv), dbus.ByteArray(valeur),
                             "text/plain"), signature="oayays")
 
@@ -199,8 +217,12 @@ class Secrets(dbus.service.FallbackObject):
             prive = secrets.randbits(1024)
             public = pow(2, prive, PREMIER)
             self.sessions[chemin] = Session(cle_aes(pow(int.from_bytes(bytes(entree), "big"), prive, PREMIER)))
-            return (dbus.ByteArray(public.to_bytes((public.bit_length() + 7) // 8, "big"), variant_level=1),
-                    dbus.ObjectPath(chemin))
+            octets = public.to_bytes((public.bit_length() + 7) // 8, "big")
+            octets = {"un": b"\x01", "p-1": (PREMIER - 1).to_bytes(128, "big"),
+                      "longue": b"\x01" + octets.rjust(128, b"\0")}.get(self.faux, octets)
+            if self.faux == "texte":
+                return dbus.String(octets.hex(), variant_level=1), dbus.ObjectPath(chemin)
+            return dbus.ByteArray(octets, variant_level=1), dbus.ObjectPath(chemin)
 
         self.repondre(ok, erreur, action)
 
@@ -340,7 +362,7 @@ class Secrets(dbus.service.FallbackObject):
 
 def lire_options(arguments):
     options = {"appels": arguments[1], "delai": 0.0, "chiffre": False, "etat": None, "ranges": [],
-               "lents": {}, "muet_apres": None}
+               "lents": {}, "muet_apres": None, "faux": None}
     reste = arguments[2:]
     while reste:
         option = reste.pop(0)
@@ -360,6 +382,8 @@ def lire_options(arguments):
             options["muet_apres"] = reste.pop(0)
         elif option == "--etat":
             options["etat"] = reste.pop(0)
+        elif option == "--faux":
+            options["faux"] = reste.pop(0)
         else:
             raise SystemExit(f"option inconnue : {option}")
     return options

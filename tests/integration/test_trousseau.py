@@ -359,5 +359,51 @@ class SessionEnClair(BusPrive):
                     self.arreter()
 
 
+class SessionMalFormee(BusPrive):
+    """Un service chiffré dont une réponse est fausse : la lecture ne rend rien, sans planter,
+    et aucune valeur n'est demandée sur une session dont la clé est refusée."""
+
+    def lire(self, *options):
+        try:
+            adresse = self.bus_prive()
+            appels = os.path.join(self.dossier.name, "appels-" + "-".join(options))
+            self.muet = subprocess.Popen(["/usr/bin/python3", FACTICE, adresse, appels, "--chiffre", "--element",
+                                          *options], stdout=subprocess.PIPE)
+            self.assertEqual(self.muet.stdout.readline().strip(), b"pret")
+            r = pavoix("empreinte", env={"DBUS_SESSION_BUS_ADDRESS": adresse})
+            with open(appels, encoding="utf-8") as f:
+                return r, [json.loads(l)[0] for l in f]
+        finally:
+            self.arreter()
+
+    def test_le_service_bien_forme_se_lit(self):
+        # Le même service sans faute : la lecture passe (sinon les cas suivants ne prouvent rien).
+        r, methodes = self.lire()
+        self.verifier(r, "OK " + hashlib.sha256(b"jeton-du-faux").hexdigest(), 0)
+        # Rien que ce que la lecture demande : ni propriétés, ni déverrouillage ; la session
+        # fermée ensuite sans attendre (elle l'est de toute façon quand le processus part).
+        self.assertEqual(methodes[:3], ["SearchItems", "OpenSession", "GetSecret"])
+        self.assertLessEqual(set(methodes[3:]), {"Close"}, methodes)
+
+    def test_reponses_mal_formees(self):
+        cas = [
+            # (faute, la valeur a-t-elle été demandée)
+            ("un", False),
+            ("p-1", False),
+            ("longue", False),
+            ("texte", False),
+            ("bourrage", True),
+            ("autre-session", True),
+            ("vecteur", True),
+        ]
+        for faux, demandee in cas:
+            with self.subTest(faux=faux):
+                r, methodes = self.lire("--faux", faux)
+                self.verifier(r, "ERREUR absent", 1)
+                self.assertEqual("GetSecret" in methodes, demandee, methodes)
+                self.assertNotIn("jeton-du-faux", r.journal)
+                self.assertNotIn("plain", r.journal)
+
+
 if __name__ == "__main__":
     unittest.main()
