@@ -16,9 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -277,11 +275,19 @@ void retirerPlan(const std::string& dossierModules)
 bool achever(const std::string& dossierModules)
 {
     const std::string fichier = dossierModules + "/" + nomPlan;
-    std::ifstream entree(fichier);
-    if (!entree) return false;
+    // GLib plutôt qu'un flux : les flux de la bibliothèque C++ statique apportent ses locales,
+    // que le démarrage de chaque verbe paierait.
+    gchar* contenu = nullptr;
+    gsize taille = 0;
+    if (!g_file_get_contents(fichier.c_str(), &contenu, &taille, nullptr)) return false;
+    const std::string texte(contenu, taille);
+    g_free(contenu);
     Plan plan;
-    std::string ligne;
-    while (std::getline(entree, ligne)) {
+    for (std::size_t debut = 0; debut < texte.size();) {
+        std::size_t fin = texte.find('\n', debut);
+        if (fin == std::string::npos) fin = texte.size();
+        const std::string ligne = texte.substr(debut, fin - debut);
+        debut = fin + 1;
         const auto tab = ligne.find('\t');
         if (tab == std::string::npos) continue;
         std::string temp = ligne.substr(0, tab), cible = ligne.substr(tab + 1);
