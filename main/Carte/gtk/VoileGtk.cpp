@@ -4,6 +4,7 @@
 #include "Plateforme/Boucle.h"
 
 #include <gdk/gdkx.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +103,9 @@ void VoileGtk::lireEcran(Boucle& boucle)
                 // Composé, le voile ne peint plus l'écran net : le serveur le rend.
                 if (compose_) cairo_surface_destroy(std::exchange(ecran_, nullptr));
             }
+            // Les images de travail du fil (l'écran réduit, son flou) rendues au système : libérées
+            // dans sa réserve de malloc, elles y resteraient en mémoire jusqu'à la fin.
+            malloc_trim(0);
             enLecture_ = false;
             if (montrerApresLecture_) afficher();
             gtk_widget_queue_draw(fenetre_);
