@@ -197,9 +197,12 @@ void VueConnexion::dessinerFond(cairo_t* cr, double date)
     // Le fond ne change qu'au plus 30 fois par seconde : son image, à la résolution de
     // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé.
     const double horloge = std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence;
+    // Son image suit l'échelle de l'appareil, arrondie : l'arrivée et le départ (0,9 à 1,06)
+    // l'étirent un peu, ce qui ne se voit pas sur un fond lisse, au lieu d'en refaire une au
+    // double (4 Mio de plus le temps d'un rebond, 8 à l'échelle 2).
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    const double echelle = std::max(1.0, std::ceil(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)) - 1e-6));
+    const double echelle = std::max(1.0, std::round(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx))));
     if (!imageFond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
         const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
         if (imageFond_ && (cairo_image_surface_get_width(imageFond_) != l || cairo_image_surface_get_height(imageFond_) != h)) {

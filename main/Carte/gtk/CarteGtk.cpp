@@ -253,35 +253,26 @@ gboolean CarteGtk::tic(GtkWidget* w, GdkFrameClock*, gpointer moi)
     return G_SOURCE_REMOVE;
 }
 
-// À l'échelle de GDK (GDK_SCALE=2), le facteur est porté par la surface et non par la
-// transformation : les images gardées de la vue, qui suivent la transformation, seraient
-// faites à l'échelle 1 puis agrandies (floues, et des joints sombres au bord des carrés des
-// coins). La vue dessine alors dans une image aux pixels de l'écran, recopiée telle quelle.
+// La vue dessine dans une image aux pixels de l'écran, en mémoire partagée avec le serveur X,
+// recopiée telle quelle : à l'échelle de GDK (GDK_SCALE=2), le facteur est porté par la
+// surface et non par la transformation, et les images gardées de la vue, qui suivent la
+// transformation, seraient faites à l'échelle 1 puis agrandies (floues, et des joints sombres
+// au bord des carrés des coins) ; à toute échelle, les calques gardés de la vue, peints un à
+// un sur la surface du serveur, y seraient recopiés à chaque image.
 gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
-    if (sx == 1 && sy == 1) {
+    const int l = static_cast<int>(std::lround(largeur * sx)), h = static_cast<int>(std::lround(hauteur * sy));
+    cairo_t* ci = c->image_.commencer(cr, l, h);
+    if (!ci) {
         c->peindre(cr);
         return TRUE;
     }
-    const int l = static_cast<int>(std::lround(largeur * sx)), h = static_cast<int>(std::lround(hauteur * sy));
-    if (!c->image_ || cairo_image_surface_get_width(c->image_) != l || cairo_image_surface_get_height(c->image_) != h) {
-        if (c->image_) cairo_surface_destroy(c->image_);
-        c->image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
-    }
-    cairo_t* ci = cairo_create(c->image_);
     cairo_scale(ci, sx, sy);
     c->peindre(ci);
-    cairo_destroy(ci);
-    cairo_surface_flush(c->image_);
-    cairo_save(cr);
-    cairo_scale(cr, 1 / sx, 1 / sy);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, c->image_, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    c->image_.poser(cr);
     return TRUE;
 }
 

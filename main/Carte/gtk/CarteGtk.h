@@ -30,6 +30,7 @@
 #include "Carte/VueConnexion.h"
 #include "Carte/gtk/AccessibleCarte.h"
 #include "Carte/gtk/Glissement.h"
+#include "Carte/gtk/ImageFenetre.h"
 #include "Carte/gtk/PriseClavier.h"
 #include "Identification/Connexion.h"
 #include "Plateforme/Application.h"
@@ -94,7 +95,7 @@ private:
     bool apparue_ = false;
     bool affichee_ = false;
     guint tic_ = 0;
-    cairo_surface_t* image_ = nullptr;  // à l'échelle de GDK seulement (dessiner)
+    ImageFenetre image_;  // chaque image composée ici, posée d'un coup (dessiner)
     std::shared_ptr<Connexion> modele_;
     std::unique_ptr<VueConnexion> vue_;
     Connexion::Abonnement abonnement_;

@@ -1,10 +1,10 @@
 #include "Carte/gtk/VoileGtk.h"
 
-#include "Carte/Flou.h"
+#include "Carte/gtk/ImageServeur.h"
 #include "Plateforme/Boucle.h"
 
-#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,10 +18,6 @@
 
 namespace {
 constexpr double dureeApparition = 0.35, dureeDisparition = 0.28;
-// Le flou se calcule sur l'écran réduit au quart : quelques millisecondes hors du fil principal.
-constexpr int reduction = 4;
-constexpr double sigmaPoints = 14;
-constexpr int bordureFlou = 12;  // plus de trois écarts types, en pixels de la copie réduite
 
 double secondes(gint64 microsecondes) { return static_cast<double>(microsecondes) / 1e6; }
 
@@ -70,80 +66,10 @@ VoileGtk::VoileGtk(GdkMonitor* ecran, double opacite, Boucle& boucle)
     lireEcran(boucle);
 }
 
-namespace {
-// L'image nette de l'écran, lue sur un fil de fond par sa propre connexion au serveur X
-// (MIT-SHM quand le serveur l'offre), et sa copie réduite au quart, pas encore floutée.
-struct Capture {
-    cairo_surface_t* net = nullptr;
-    cairo_surface_t* reduite = nullptr;
-};
-
-Capture capturer(const std::string& affichage, GdkRectangle cadre, int echelle)
-{
-    Capture l;
-    Display* x = XOpenDisplay(affichage.c_str());
-    if (!x) return l;
-    const int lp = cadre.width * echelle, hp = cadre.height * echelle;
-    const int ecran = DefaultScreen(x);
-    cairo_surface_t* racine = cairo_xlib_surface_create(x, RootWindow(x, ecran), DefaultVisual(x, ecran),
-                                                        DisplayWidth(x, ecran), DisplayHeight(x, ecran));
-    l.net = cairo_image_surface_create(CAIRO_FORMAT_RGB24, lp, hp);
-    cairo_t* cr = cairo_create(l.net);
-    cairo_set_source_surface(cr, racine, -cadre.x * echelle, -cadre.y * echelle);
-    cairo_paint(cr);
-    const bool lu = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_destroy(racine);
-    XCloseDisplay(x);
-    if (!lu) {
-        cairo_surface_destroy(l.net);
-        l.net = nullptr;
-        return l;
-    }
-    cairo_surface_flush(l.net);
-    cairo_surface_set_device_scale(l.net, echelle, echelle);
-
-    // Une bordure répète les pixels du bord : le flou ne fait pas entrer de transparence
-    // par les côtés (un voile moins opaque sur ses bords, l'écran au travers).
-    const int pl = std::max(1, cadre.width / reduction), ph = std::max(1, cadre.height / reduction);
-    const int b = bordureFlou;
-    l.reduite = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pl + 2 * b, ph + 2 * b);
-    cr = cairo_create(l.reduite);
-    cairo_translate(cr, b, b);
-    cairo_scale(cr, 1.0 / reduction, 1.0 / reduction);
-    cairo_set_source_surface(cr, l.net, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_identity_matrix(cr);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(l.reduite);
-    return l;
-}
-
-// La copie réduite floutée, sa bordure retirée.
-cairo_surface_t* flouterReduite(cairo_surface_t* reduite)
-{
-    flouter(reduite, sigmaPoints / reduction);
-    const int b = bordureFlou;
-    const int pl = cairo_image_surface_get_width(reduite) - 2 * b, ph = cairo_image_surface_get_height(reduite) - 2 * b;
-    cairo_surface_t* floue = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pl, ph);
-    cairo_t* cr = cairo_create(floue);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, reduite, -b, -b);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(reduite);
-    cairo_surface_flush(floue);
-    return floue;
-}
-}  // namespace
-
 struct VoileGtk::Lecture {
     std::mutex verrou;
     std::condition_variable lue;
-    bool finie = false;
-    cairo_surface_t* net = nullptr;  // à qui le prend le premier (fil principal)
+    bool finie = false;  // l'écran lu (ou illisible) : le voile peut le couvrir
 };
 
 void VoileGtk::lireEcran(Boucle& boucle)
@@ -151,24 +77,35 @@ void VoileGtk::lireEcran(Boucle& boucle)
     if (sessionWayland()) return;
     GdkDisplay* affichage = gtk_widget_get_display(fenetre_);
     if (!GDK_IS_X11_DISPLAY(affichage)) return;
+    GdkWindow* fenetre = gtk_widget_get_window(fenetre_);
+    // L'écran net, copié par le serveur avant toute requête qui montre le voile.
+    ecran_ = copieEcran(fenetre, cadre_);
+    if (!ecran_) return;
     enLecture_ = true;
     lecture_ = std::make_shared<Lecture>();
+    quart_ = tailleQuart(cadre_.width, cadre_.height);
     const std::string nom = gdk_display_get_name(affichage);
-    const int echelle = gdk_window_get_scale_factor(gtk_widget_get_window(fenetre_));
-    // Le voile vit jusqu'à la fin du processus : l'image lui revient sur le fil principal.
-    // L'image nette est aussi rendue tout de suite à qui l'attend (montrer sans compositeur).
+    const int echelle = gdk_window_get_scale_factor(fenetre);
+    // Le voile vit jusqu'à la fin du processus : le flou lui revient sur le fil principal.
+    // La fin de la lecture est aussi dite tout de suite à qui l'attend (montrer sans compositeur).
     std::thread([nom, cadre = cadre_, echelle, &boucle, lecture = lecture_, this] {
-        Capture c = capturer(nom, cadre, echelle);
+        cairo_surface_t* quart = lireQuart(nom, cadre, echelle);
         {
             std::lock_guard<std::mutex> v(lecture->verrou);
-            lecture->net = c.net;
             lecture->finie = true;
         }
         lecture->lue.notify_all();
-        cairo_surface_t* floue = c.reduite ? flouterReduite(c.reduite) : nullptr;
+        cairo_surface_t* floue = quart ? flouterQuart(quart) : nullptr;
+        if (quart) cairo_surface_destroy(quart);
         boucle.surPrincipal([floue, this] {
-            prendreImageNette();
-            floue_ = floue;
+            if (floue) {
+                floue_ = versServeur(gtk_widget_get_window(fenetre_), floue);
+                // Composé, le voile ne peint plus l'écran net : le serveur le rend.
+                if (compose_) cairo_surface_destroy(std::exchange(ecran_, nullptr));
+            }
+            // Les images de travail du fil (l'écran réduit, son flou) rendues au système : libérées
+            // dans sa réserve de malloc, elles y resteraient en mémoire jusqu'à la fin.
+            malloc_trim(0);
             enLecture_ = false;
             if (montrerApresLecture_) afficher();
             gtk_widget_queue_draw(fenetre_);
@@ -176,25 +113,14 @@ void VoileGtk::lireEcran(Boucle& boucle)
     }).detach();
 }
 
-void VoileGtk::prendreImageNette()
+// Sans compositeur, le voile ne couvre l'écran qu'une fois l'écran lu : il attend ici (la
+// lecture part de la construction du voile), deux secondes au plus.
+bool VoileGtk::attendreLecture()
 {
-    if (!lecture_) return;
-    std::lock_guard<std::mutex> v(lecture_->verrou);
-    if (lecture_->finie && lecture_->net) ecran_ = std::exchange(lecture_->net, nullptr);
-}
-
-// Sans compositeur, le voile ne vient qu'avec l'image de l'écran : il l'attend ici (elle se
-// lit depuis la construction du voile), deux secondes au plus.
-bool VoileGtk::attendreImageNette()
-{
-    if (!lecture_) return false;
-    {
-        std::unique_lock<std::mutex> v(lecture_->verrou);
-        lecture_->lue.wait_for(v, std::chrono::seconds(2), [&] { return lecture_->finie; });
-        if (!lecture_->finie) return false;
-    }
-    prendreImageNette();
-    return true;
+    if (!lecture_) return true;
+    std::unique_lock<std::mutex> v(lecture_->verrou);
+    lecture_->lue.wait_for(v, std::chrono::seconds(2), [&] { return lecture_->finie; });
+    return lecture_->finie;
 }
 
 double VoileGtk::alpha(double t) const
@@ -208,9 +134,9 @@ void VoileGtk::montrer(bool opaque, GtkWindow* dessus)
 {
     dessus_ = dessus;
     // Le voile est à l'écran avant la carte, qui se montre juste après. Sans compositeur, un
-    // voile montré avant l'image de l'écran serait noir : il attend l'image nette (le flou
-    // suit) ; en rideau ou composé, il vient aussitôt.
-    if (enLecture_ && !compose_ && !opaque && !ecran_ && !attendreImageNette()) montrerApresLecture_ = true;
+    // voile montré avant la lecture de l'écran serait lu avec lui : il attend la lecture (le
+    // flou suit) ; en rideau ou composé, il vient aussitôt.
+    if (enLecture_ && !compose_ && !opaque && !attendreLecture()) montrerApresLecture_ = true;
     else afficher();
     if (opaque) {
         de_ = vers_ = 1;
@@ -273,26 +199,20 @@ gboolean VoileGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-    if (!v->ecran_) {
+    if (!v->ecran_ && !v->floue_) {
         // Écran illisible : un voile sombre, opaque sans compositeur.
         cairo_set_source_rgba(cr, 0, 0, 0, v->compose_ ? a * v->opacite_ : 1.0);
         cairo_paint(cr);
         return TRUE;
     }
     // Sans compositeur, la fenêtre cache l'écran : elle le redessine net, sous le flou qui monte.
-    if (!v->compose_) {
+    if (!v->compose_ && v->ecran_) {
         cairo_set_source_surface(cr, v->ecran_, 0, 0);
         cairo_paint(cr);
     }
     cairo_push_group(cr);
     if (v->floue_) {
-        cairo_save(cr);
-        cairo_scale(cr, l / cairo_image_surface_get_width(v->floue_), h / cairo_image_surface_get_height(v->floue_));
-        cairo_set_source_surface(cr, v->floue_, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        poserFlou(cr, v->floue_, v->quart_, l, h);
     } else {
         cairo_set_source_surface(cr, v->ecran_, 0, 0);
         cairo_paint(cr);

@@ -8,7 +8,15 @@
 // lit pas (XWayland, lecture refusée), un voile sombre de cette opacité avec un compositeur,
 // opaque sans. Son alpha va de 0 à 1 en 0,35 s (montrer), de 1 à 0 en 0,28 s (fondre) ; en
 // rideau il est opaque d'emblée. Sans compositeur, le fondu passe par l'image de l'écran.
+//
+// Mémoire : l'écran net est copié par le serveur X dans une surface à lui (gardée sans
+// compositeur pour les fondus, rendue avec un compositeur dès que le flou est là) ; le fil de
+// fond ne lit que l'écran réduit au quart par le serveur, le floute et le rend, posé une fois
+// sur le serveur. Aucune image de l'écran ne reste dans le processus ni n'y repasse à chaque
+// image du fondu.
 #pragma once
+
+#include "Carte/FlouEcran.h"
 
 #include <gtk/gtk.h>
 
@@ -34,8 +42,7 @@ private:
     void animer(double vers, double duree, std::function<void()> fini);
     double alpha(double t) const;
     void lireEcran(Boucle& boucle);
-    bool attendreImageNette();
-    void prendreImageNette();
+    bool attendreLecture();
     void afficher();
 
     struct Lecture;
@@ -44,8 +51,9 @@ private:
     GdkRectangle cadre_{};
     double opacite_;
     bool compose_ = false;
-    cairo_surface_t* ecran_ = nullptr;  // l'écran tel qu'il était, net
+    cairo_surface_t* ecran_ = nullptr;  // l'écran tel qu'il était, net, sur le serveur X
     cairo_surface_t* floue_ = nullptr;  // réduit et flouté ; arrive du fil de fond
+    TailleQuart quart_{};
     double de_ = 0, vers_ = 0, debut_ = 0, duree_ = 0;
     guint tic_ = 0;
     bool finale_ = false;  // l'image finale du fondu demandée
