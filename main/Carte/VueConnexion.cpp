@@ -185,6 +185,9 @@ void VueConnexion::dessiner(cairo_t* cr, double t, double date)
     const double d = depart_.valeur(t);
     const double echelle = (0.9 + 0.1 * a) + (1.06 - (0.9 + 0.1 * a)) * d;
     const double opacite = std::clamp(a, 0.0, 1.0) * (1 - d);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    faceEntiere_ = x0 <= marge && y0 <= marge && x1 >= marge + largeur && y1 >= marge + hauteur;
     cairo_save(cr);
     cairo_translate(cr, marge, marge);
     echelleAutour(cr, largeur / 2, hauteur / 2, echelle);
@@ -195,8 +198,10 @@ void VueConnexion::dessiner(cairo_t* cr, double t, double date)
 void VueConnexion::dessinerFond(cairo_t* cr, double date)
 {
     // Le fond ne change qu'au plus 30 fois par seconde : son image, à la résolution de
-    // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé.
-    const double horloge = std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence;
+    // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé. Une image
+    // découpée à quelques zones le garde tel quel : autour d'elles, la fenêtre montre l'ancien.
+    double horloge = std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence;
+    if (!faceEntiere_ && imageFond_) horloge = horlogeFond_;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const double echelle = std::max(1.0, std::ceil(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)) - 1e-6));
@@ -425,6 +430,33 @@ bool VueConnexion::anime(double t) const
 {
     if (!vu_.apercu) return true;  // fond, orbe et curseur vivent sans cesse
     return apparue_.enCours(t) || depart_.enCours(t);
+}
+
+std::optional<std::vector<Rect>> VueConnexion::zonesChangees(double t, double date) const
+{
+    if (premier_ || !imageFond_) return std::nullopt;
+    if (std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence != horlogeFond_) return std::nullopt;
+    for (const Anime* a : {&apparue_, &depart_, &secousse_, &fonduTextes_, &fonduSalut_, &flux_, &appui_})
+        if (a->enCours(t)) return std::nullopt;
+    if (centraux_.size() != 1 || centraux_.back()->presence.enCours(t)) return std::nullopt;
+    // La carte est à sa place, à l'échelle 1 : les boîtes de l'élément central (lueurs
+    // comprises, comme son groupe de fondu) et du flux, décalées de la marge.
+    const Rect& zone = disposition_.centre;
+    std::vector<Rect> zones{Rect::centre(zone.cx() + marge, zone.cy() + marge, 360, 270)};
+    if (flux_.valeur(t) > 0.001) {
+        const Rect& bas = disposition_.bas;
+        zones.push_back(Rect{bas.cx() - FluxOuverture::largeur / 2 + marge, bas.y + bas.h - FluxOuverture::hauteur + marge,
+                             FluxOuverture::largeur, FluxOuverture::hauteur}
+                            .retrait(-30));
+    }
+    // En points entiers : une découpe au bord d'un pixel n'y laisse aucun mélange.
+    for (Rect& z : zones) {
+        const double x1 = std::ceil(z.x + z.l), y1 = std::ceil(z.y + z.h);
+        z.x = std::floor(z.x);
+        z.y = std::floor(z.y);
+        z = {z.x, z.y, x1 - z.x, y1 - z.y};
+    }
+    return zones;
 }
 
 // L'anneau de focus du clavier, dans le style du champ qui a le focus : un trait turquoise

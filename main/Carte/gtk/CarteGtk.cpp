@@ -247,8 +247,17 @@ void CarteGtk::animer()
 gboolean CarteGtk::tic(GtkWidget* w, GdkFrameClock*, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
-    gtk_widget_queue_draw(w);
-    if (c->vue_ && c->vue_->anime(maintenant())) return G_SOURCE_CONTINUE;
+    // Seules les zones qui changent sont refaites : GTK découpe l'image suivante à elles.
+    const double t = maintenant();
+    const auto zones = c->vue_ ? c->vue_->zonesChangees(t, date()) : std::nullopt;
+    if (!zones) gtk_widget_queue_draw(w);
+    else
+        for (const Rect& z : *zones) {
+            const int x = static_cast<int>(std::floor(z.x)), y = static_cast<int>(std::floor(z.y));
+            gtk_widget_queue_draw_area(w, x, y, static_cast<int>(std::ceil(z.x + z.l)) - x,
+                                       static_cast<int>(std::ceil(z.y + z.h)) - y);
+        }
+    if (c->vue_ && c->vue_->anime(t)) return G_SOURCE_CONTINUE;
     c->tic_ = 0;
     return G_SOURCE_REMOVE;
 }
@@ -273,6 +282,16 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     }
     cairo_t* ci = cairo_create(c->image_);
     cairo_scale(ci, sx, sy);
+    // L'image garde l'image précédente : seul ce que GTK redessine (sa découpe) est refait.
+    cairo_rectangle_list_t* decoupe = cairo_copy_clip_rectangle_list(cr);
+    if (decoupe->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < decoupe->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = decoupe->rectangles[i];
+            cairo_rectangle(ci, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(ci);
+    }
+    cairo_rectangle_list_destroy(decoupe);
     c->peindre(ci);
     cairo_destroy(ci);
     cairo_surface_flush(c->image_);
