@@ -99,6 +99,16 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
             ys[k] = cy + r.amplitude * enveloppes[k] * std::sin(2 * pi * r.frequence * (2.0 * static_cast<double>(k) / w) + phase);
         const float forceLueur = static_cast<float>(r.force * 0.55), forceTrait = static_cast<float>(std::min(r.force, 1.0));
         const double demiLueur = (r.epaisseur + 3) / 2, demiTrait = r.epaisseur / 2;
+        // Le profil en travers de la lueur, Φ((d + E/2)/σ) − Φ((d − E/2)/σ), tous les 1/32 de point.
+        constexpr double finesse = 32;
+        const double etendue = demiLueur + 3 * sigmaLueur;
+        const double milieu = etendue * finesse, dernier = 2 * milieu;
+        std::vector<float>& profil = travail.profil;
+        profil.resize(static_cast<size_t>(dernier) + 2);
+        for (size_t a = 0; a < profil.size(); ++a) {
+            const double dd = static_cast<double>(a) / finesse - etendue;
+            profil[a] = static_cast<float>(phi((dd + demiLueur) / sigmaLueur) - phi((dd - demiLueur) / sigmaLueur));
+        }
         const int debut = std::max(0, static_cast<int>(std::floor(gauche - 3 * sigmaLueur * s)));
         const int fin = std::min(L, static_cast<int>(std::ceil(droite + 3 * sigmaLueur * s)));
         for (int i = debut; i < fin; ++i) {
@@ -109,14 +119,20 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
             const double pente = (ys[k + 1] - ys[k]) / 2;
             const double y = oy + (ys[k] + pente * (x - 2.0 * k)) * s;  // axe, pixels de l'image
             const double oblique = std::sqrt(1 + pente * pente);
-            // Lueur : gaussienne en travers, et aux bouts le long de la bande.
+            // Lueur : gaussienne en travers (le profil tabulé, la distance à l'axe croissant d'un
+            // pas fixe d'un pixel au suivant), et aux bouts le long de la bande.
             const double xp = (i + 0.5 - ox) / s;
-            const double bouts = phi(xp / sigmaLueur) - phi((xp - w) / sigmaLueur);
+            const float lueur = forceLueur * static_cast<float>(phi(xp / sigmaLueur) - phi((xp - w) / sigmaLueur));
             const double portee = (demiLueur + 3 * sigmaLueur) * oblique * s;
-            for (int j = std::max(0, static_cast<int>(std::floor(y - portee))); j < std::min(H, static_cast<int>(std::ceil(y + portee))); ++j) {
-                const double d = (j + 0.5 - y) / s / oblique;
-                const double a = (phi((d + demiLueur) / sigmaLueur) - phi((d - demiLueur) / sigmaLueur)) * bouts;
-                if (a > 1e-4) poser(pixel(i, j), c, forceLueur * static_cast<float>(a));
+            const int jl0 = std::max(0, static_cast<int>(std::floor(y - portee)));
+            const int jl1 = std::min(H, static_cast<int>(std::ceil(y + portee)));
+            const double pasD = finesse / (s * oblique);  // en cases du profil par pixel
+            double d = (jl0 + 0.5 - y) * pasD + milieu;
+            for (int j = jl0; j < jl1; ++j, d += pasD) {
+                if (d < 0 || d >= dernier) continue;
+                const auto a = static_cast<size_t>(d);
+                const float v = profil[a] + (profil[a + 1] - profil[a]) * static_cast<float>(d - static_cast<double>(a));
+                if (v > 1e-4f) poser(pixel(i, j), c, lueur * v);
             }
             // Trait : l'aire entre ses deux bords dans chaque pixel de la colonne, coupée aux bouts.
             const double fx = std::min(i + 1.0, droite) - std::max(static_cast<double>(i), gauche);

@@ -24,6 +24,7 @@ class Tampon;
 
 struct TravailFlux {
     std::vector<float> couleurs;  // l × h pixels prémultipliés, quatre flottants chacun
+    std::vector<float> profil;    // le profil en travers de la lueur d'une vague
 };
 
 // Repère courant : l'origine au coin haut-gauche de la bande w × h, en points.
