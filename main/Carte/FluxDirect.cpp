@@ -78,11 +78,30 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
     const auto pixels = pixelsDe(cr, {-12, cy - 32, w + 24, 64});
     if (!pixels) return false;
     const int L = pixels->l, H = pixels->h;
-    cairo_surface_t* image = tampon.pret(CAIRO_FORMAT_ARGB32, L, H, false);
+    cairo_surface_t* image = tampon.pret(CAIRO_FORMAT_ARGB32, L, H, true);
     if (!image) return false;
+    // Les pixels rangés par colonne (la boucle intérieure descend une colonne) ; dans chaque
+    // colonne, seule l'étendue touchée est effacée puis convertie.
     std::vector<float>& f = travail.couleurs;
-    f.assign(static_cast<size_t>(L) * static_cast<size_t>(H) * 4, 0.0f);
-    auto pixel = [&](int i, int j) { return f.data() + (static_cast<size_t>(j) * static_cast<size_t>(L) + static_cast<size_t>(i)) * 4; };
+    f.resize(static_cast<size_t>(L) * static_cast<size_t>(H) * 4);
+    travail.haut.assign(static_cast<size_t>(L), H);
+    travail.bas.assign(static_cast<size_t>(L), 0);
+    auto colonne = [&](int i) { return f.data() + static_cast<size_t>(i) * static_cast<size_t>(H) * 4; };
+    // La colonne i prête (effacée) de j0 à j1.
+    auto preparer = [&](int i, int j0, int j1) {
+        int& haut = travail.haut[static_cast<size_t>(i)];
+        int& bas = travail.bas[static_cast<size_t>(i)];
+        if (j0 >= j1) return;
+        float* c = colonne(i);
+        if (haut >= bas) {
+            std::fill(c + j0 * 4, c + j1 * 4, 0.0f);
+            haut = j0, bas = j1;
+            return;
+        }
+        if (j0 < haut) std::fill(c + j0 * 4, c + haut * 4, 0.0f), haut = j0;
+        if (j1 > bas) std::fill(c + bas * 4, c + j1 * 4, 0.0f), bas = j1;
+    };
+    auto pixel = [&](int i, int j) { return colonne(i) + static_cast<size_t>(j) * 4; };
     // Colonne i de l'image ↔ abscisse x (points) de son centre ; ligne j ↔ ordonnée (pixels de l'appareil).
     const double ox = m.x0 - pixels->x, oy = m.y0 - pixels->y;
     std::vector<std::array<float, 4>> teintes(static_cast<size_t>(L));
@@ -109,6 +128,8 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
             const double dd = static_cast<double>(a) / finesse - etendue;
             profil[a] = static_cast<float>(phi((dd + demiLueur) / sigmaLueur) - phi((dd - demiLueur) / sigmaLueur));
         }
+        profil.front() = 0;  // au-delà de 3 σ : rien
+        profil.back() = 0;
         const int debut = std::max(0, static_cast<int>(std::floor(gauche - 3 * sigmaLueur * s)));
         const int fin = std::min(L, static_cast<int>(std::ceil(droite + 3 * sigmaLueur * s)));
         for (int i = debut; i < fin; ++i) {
@@ -127,12 +148,16 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
             const int jl0 = std::max(0, static_cast<int>(std::floor(y - portee)));
             const int jl1 = std::min(H, static_cast<int>(std::ceil(y + portee)));
             const double pasD = finesse / (s * oblique);  // en cases du profil par pixel
-            double d = (jl0 + 0.5 - y) * pasD + milieu;
-            for (int j = jl0; j < jl1; ++j, d += pasD) {
-                if (d < 0 || d >= dernier) continue;
+            preparer(i, jl0, jl1);
+            // Le profil est nul au-delà de ses bouts : l'indice borné suffit, sans branche.
+            const float d0 = static_cast<float>((jl0 + 0.5 - y) * pasD + milieu), pas = static_cast<float>(pasD);
+            const float borne = static_cast<float>(dernier);
+            float* q = pixel(i, jl0);
+            for (int j = 0; j < jl1 - jl0; ++j, q += 4) {
+                const float d = std::clamp(d0 + pas * static_cast<float>(j), 0.0f, borne);
                 const auto a = static_cast<size_t>(d);
-                const float v = profil[a] + (profil[a + 1] - profil[a]) * static_cast<float>(d - static_cast<double>(a));
-                if (v > 1e-4f) poser(pixel(i, j), c, lueur * v);
+                const float v = profil[a] + (profil[a + 1] - profil[a]) * (d - static_cast<float>(a));
+                poser(q, c, lueur * v);
             }
             // Trait : l'aire entre ses deux bords dans chaque pixel de la colonne, coupée aux bouts.
             const double fx = std::min(i + 1.0, droite) - std::max(static_cast<double>(i), gauche);
@@ -142,6 +167,7 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
             const double haut = y - demi - p / 2, bas = y + demi - p / 2;  // bords au bord gauche du pixel
             const int j0 = std::max(0, static_cast<int>(std::floor(std::min(haut, haut + p))));
             const int j1 = std::min(H, static_cast<int>(std::ceil(std::max(bas, bas + p))));
+            preparer(i, j0, j1);
             for (int j = j0; j < j1; ++j) {
                 const double a = (sous(bas, p, j) - sous(haut, p, j)) * std::min(fx, 1.0);
                 if (a > 1e-4) poser(pixel(i, j), c, forceTrait * static_cast<float>(a));
@@ -159,14 +185,18 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
         const double opacite = 0.9 * e.eclat;
         if (opacite <= 0.001) continue;
         const double px = ox + w * e.u * s, py = oy + e.y * s, portee = finProfil * s;
-        for (int j = std::max(0, static_cast<int>(std::floor(py - portee))); j < std::min(H, static_cast<int>(std::ceil(py + portee))); ++j)
-            for (int i = std::max(0, static_cast<int>(std::floor(px - portee))); i < std::min(L, static_cast<int>(std::ceil(px + portee))); ++i) {
-                const double d = std::hypot(i + 0.5 - px, j + 0.5 - py) / s / pasProfil;
+        const int j0 = std::max(0, static_cast<int>(std::floor(py - portee))), j1 = std::min(H, static_cast<int>(std::ceil(py + portee)));
+        for (int i = std::max(0, static_cast<int>(std::floor(px - portee))); i < std::min(L, static_cast<int>(std::ceil(px + portee))); ++i) {
+            preparer(i, j0, j1);
+            for (int j = j0; j < j1; ++j) {
+                const double dx = i + 0.5 - px, dy = j + 0.5 - py;
+                const double d = std::sqrt(dx * dx + dy * dy) / (s * pasProfil);
                 const size_t a = static_cast<size_t>(d);
                 if (a + 1 >= profil.size()) continue;
                 const double v = profil[a].opacite + (profil[a + 1].opacite - profil[a].opacite) * (d - static_cast<double>(a));
                 poser(pixel(i, j), turquoise, static_cast<float>(opacite * v));
             }
+        }
     }
 
     // 3. En octets prémultipliés, posés d'un coup.
@@ -174,12 +204,12 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
     unsigned char* donnees = cairo_image_surface_get_data(image);
     const int pas = cairo_image_surface_get_stride(image);
     auto octet = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
-    for (int j = 0; j < H; ++j) {
-        auto* ligne = reinterpret_cast<uint32_t*>(donnees + static_cast<std::ptrdiff_t>(j) * pas);
-        const float* p = pixel(0, j);
-        for (int i = 0; i < L; ++i, p += 4) {
+    for (int i = 0; i < L; ++i) {
+        const float* p = pixel(i, travail.haut[static_cast<size_t>(i)]);
+        for (int j = travail.haut[static_cast<size_t>(i)]; j < travail.bas[static_cast<size_t>(i)]; ++j, p += 4) {
             const uint32_t a = octet(p[3]);
-            ligne[i] = a << 24 | std::min(a, octet(p[0])) << 16 | std::min(a, octet(p[1])) << 8 | std::min(a, octet(p[2]));
+            reinterpret_cast<uint32_t*>(donnees + static_cast<std::ptrdiff_t>(j) * pas)[i] =
+                a << 24 | std::min(a, octet(p[0])) << 16 | std::min(a, octet(p[1])) << 8 | std::min(a, octet(p[2]));
         }
     }
     cairo_surface_mark_dirty(image);

@@ -23,7 +23,8 @@
 class Tampon;
 
 struct TravailFlux {
-    std::vector<float> couleurs;  // l × h pixels prémultipliés, quatre flottants chacun
+    std::vector<float> couleurs;  // l × h pixels prémultipliés, quatre flottants, par colonne
+    std::vector<int> haut, bas;   // l'étendue touchée de chaque colonne
     std::vector<float> profil;    // le profil en travers de la lueur d'une vague
 };
 
