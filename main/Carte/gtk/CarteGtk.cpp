@@ -265,25 +265,27 @@ gboolean CarteGtk::tic(GtkWidget* w, GdkFrameClock*, gpointer moi)
 // À l'échelle de GDK (GDK_SCALE=2), le facteur est porté par la surface et non par la
 // transformation : les images gardées de la vue, qui suivent la transformation, seraient
 // faites à l'échelle 1 puis agrandies (floues, et des joints sombres au bord des carrés des
-// coins). La vue dessine alors dans une image aux pixels de l'écran, recopiée telle quelle.
+// coins). Le facteur passe donc, le temps du dessin, de la surface de GTK à la transformation
+// d'un contexte neuf sur elle, découpé comme celui de GTK : la vue y dessine aux pixels de
+// l'écran, composée par le serveur comme à l'échelle 1, sans image de toute la carte recopiée
+// à chaque image.
 gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
+    cairo_surface_t* cible = cairo_get_target(cr);
     double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    cairo_surface_get_device_scale(cible, &sx, &sy);
     if (sx == 1 && sy == 1) {
         c->peindre(cr);
         return TRUE;
     }
-    const int l = static_cast<int>(std::lround(largeur * sx)), h = static_cast<int>(std::lround(hauteur * sy));
-    if (!c->image_ || cairo_image_surface_get_width(c->image_) != l || cairo_image_surface_get_height(c->image_) != h) {
-        if (c->image_) cairo_surface_destroy(c->image_);
-        c->image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
-    }
-    cairo_t* ci = cairo_create(c->image_);
-    cairo_scale(ci, sx, sy);
-    // L'image garde l'image précédente : seul ce que GTK redessine (sa découpe) est refait.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
     cairo_rectangle_list_t* decoupe = cairo_copy_clip_rectangle_list(cr);
+    cairo_surface_set_device_scale(cible, 1, 1);
+    cairo_t* ci = cairo_create(cible);
+    cairo_scale(ci, sx, sy);
+    cairo_transform(ci, &m);
     if (decoupe->status == CAIRO_STATUS_SUCCESS) {
         for (int i = 0; i < decoupe->num_rectangles; ++i) {
             const cairo_rectangle_t& r = decoupe->rectangles[i];
@@ -294,13 +296,7 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     cairo_rectangle_list_destroy(decoupe);
     c->peindre(ci);
     cairo_destroy(ci);
-    cairo_surface_flush(c->image_);
-    cairo_save(cr);
-    cairo_scale(cr, 1 / sx, 1 / sy);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, c->image_, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    cairo_surface_set_device_scale(cible, sx, sy);
     return TRUE;
 }
 

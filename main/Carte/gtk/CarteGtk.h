@@ -94,7 +94,6 @@ private:
     bool apparue_ = false;
     bool affichee_ = false;
     guint tic_ = 0;
-    cairo_surface_t* image_ = nullptr;  // à l'échelle de GDK seulement (dessiner)
     std::shared_ptr<Connexion> modele_;
     std::unique_ptr<VueConnexion> vue_;
     Connexion::Abonnement abonnement_;
