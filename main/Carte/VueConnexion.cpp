@@ -202,36 +202,52 @@ void VueConnexion::dessinerFond(cairo_t* cr, double date)
     // découpée à quelques zones le garde tel quel : autour d'elles, la fenêtre montre l'ancien.
     double horloge = std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence;
     if (!faceEntiere_ && imageFond_) horloge = horlogeFond_;
+    // Dans une image (aperçu, essais), le fond est gardé agrandi aux pixels de l'appareil, posé
+    // par une copie ; sur la fenêtre, gardé en petite image que le serveur X agrandit en la
+    // posant (ni agrandissement ni envoi de toute la carte par le processus).
+    const bool petit = cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    const double echelle = std::max(1.0, std::ceil(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)) - 1e-6));
+    const double echelle = petit ? 0 : std::max(1.0, std::ceil(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)) - 1e-6));
     if (!imageFond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
-        const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
-        if (imageFond_ && (cairo_image_surface_get_width(imageFond_) != l || cairo_image_surface_get_height(imageFond_) != h)) {
-            cairo_surface_destroy(imageFond_);
-            imageFond_ = nullptr;
+        if (petit) {
+            // Repeinte dans l'ancienne si elle est petite ; une image agrandie est libérée.
+            imageFond_ = fond_->petiteImage({0, 0, largeur, hauteur}, horloge, imageFond_);
+        } else {
+            const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
+            if (imageFond_ && (cairo_image_surface_get_width(imageFond_) != l || cairo_image_surface_get_height(imageFond_) != h)) {
+                cairo_surface_destroy(imageFond_);
+                imageFond_ = nullptr;
+            }
+            // Le fond peint chaque pixel de son image : pas besoin de l'effacer avant.
+            if (!imageFond_) imageFond_ = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
+            cairo_t* c = cairo_create(imageFond_);
+            cairo_scale(c, echelle, echelle);
+            fond_->dessiner(c, {0, 0, largeur, hauteur}, horloge);
+            cairo_destroy(c);
         }
-        // Le fond peint chaque pixel de son image : pas besoin de l'effacer avant.
-        if (!imageFond_) imageFond_ = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
-        cairo_t* c = cairo_create(imageFond_);
-        cairo_scale(c, echelle, echelle);
-        fond_->dessiner(c, {0, 0, largeur, hauteur}, horloge);
-        cairo_destroy(c);
+        if (!imageFond_) return;
         horlogeFond_ = horloge;
         echelleFond_ = echelle;
     }
-    cairo_pattern_t* motif = cairo_pattern_create_for_surface(imageFond_);
-    cairo_matrix_t versImage;
-    cairo_matrix_init_scale(&versImage, echelle, echelle);
-    cairo_pattern_set_matrix(motif, &versImage);
-    cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_t* motif = nullptr;
+    if (petit) {
+        motif = Fond::motif(imageFond_, {0, 0, largeur, hauteur});
+    } else {
+        motif = cairo_pattern_create_for_surface(imageFond_);
+        cairo_matrix_t versImage;
+        cairo_matrix_init_scale(&versImage, echelle, echelle);
+        cairo_pattern_set_matrix(motif, &versImage);
+        cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
+    }
     cairo_set_source(cr, motif);
     cairo_pattern_destroy(motif);
 
     // La carte en pixels entiers (cas ordinaire, hors arrivée et départ) : la bande du milieu,
     // entre les coins, est un rectangle aligné que l'image recouvre d'une copie ; seules les
     // bandes des coins passent par le remplissage de la forme. Même résultat, bien moins cher.
-    if (echelleAlignee(cr) == echelle && coinCarte * echelle == std::round(coinCarte * echelle)) {
+    const double e = echelleAlignee(cr);
+    if (e > 0 && (petit || e == echelle) && coinCarte * e == std::round(coinCarte * e)) {
         // La croix entre les coins est pleine : trois rectangles alignés, une copie. Dans chaque
         // coin, l'image passe par le masque de la forme, gardé.
         cairo_rectangle(cr, coinCarte, 0, largeur - 2 * coinCarte, hauteur);
