@@ -1,6 +1,7 @@
 #include "Carte/FluxOuverture.h"
 
 #include "Carte/Calque.h"
+#include "Carte/FluxDirect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,12 +51,17 @@ FluxOuverture::Graduation FluxOuverture::graduation(int i, double t)
     return {u, longueur, false, base * (majeure ? 0.34 : 0.17)};
 }
 
-void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date) const
+void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date) const { dessiner(cr, cadre, date, true); }
+
+void FluxOuverture::dessinerParCairo(cairo_t* cr, const Rect& cadre, double date) const { dessiner(cr, cadre, date, false); }
+
+void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date, bool direct) const
 {
     const double t = horloge(date);
     const double w = cadre.l, h = cadre.h;
     cairo_save(cr);
     cairo_translate(cr, cadre.x, cadre.y);
+    direct = direct && composerFluxDirect(cr, w, h, t, travail_, image_);
     // Le dégradé de la bande, transparent aux deux bouts ; `force` en multiplie l'alpha (un
     // trait seul peint à l'alpha multiplié donne ce que donnerait son groupe composé à `force`).
     auto motifG = [&](double force) {
@@ -114,9 +120,10 @@ void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date) const
         cairo_surface_mark_dirty(s);
     };
 
-    // 1. Les vagues : une lueur floue, puis le trait.
+    // 1. Les vagues : une lueur floue, puis le trait (déjà posées par le chemin direct).
     cairo_pattern_t* teinte = motifG(1);
     for (const Ruban& r : rubans()) {
+        if (direct) break;
         calculer(r);
         // La lueur ne déborde de la crête que de la demi-épaisseur de son trait.
         const double demi = r.amplitude + (r.epaisseur + 3) / 2 + 1;
@@ -135,11 +142,12 @@ void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date) const
     }
     cairo_pattern_destroy(teinte);
 
-    // 2. Les étincelles sur la première vague : une lueur turquoise (un disque flou), un cœur blanc.
+    // 2. Les étincelles sur la première vague : une lueur turquoise (un disque flou, déjà posée
+    // par le chemin direct : aucune ne touche le cœur d'une autre), un cœur blanc.
     for (int k = 0; k < 4; ++k) {
         const Etincelle e = etincelle(k, t, h);
         const double px = w * e.u;
-        ombre(cr, Rect::centre(px, e.y, 10, 10), [&](cairo_t* c) {
+        if (!direct) ombre(cr, Rect::centre(px, e.y, 10, 10), [&](cairo_t* c) {
             cercle(c, px, e.y, 5);
             cairo_fill(c);
         }, Couleurs::turquoise, 0.9 * e.eclat, 4);

@@ -5,6 +5,7 @@
 
 #include "Carte/Calque.h"
 #include "Carte/Dessin.h"
+#include "Carte/FluxDirect.h"
 
 #include <array>
 
@@ -44,9 +45,16 @@ public:
     };
     static Graduation graduation(int i, double t);
 
+    // Les vagues et les lueurs des étincelles composées directement (FluxDirect) quand la
+    // transformation le permet, sinon par Cairo.
     void dessiner(cairo_t* cr, const Rect& cadre, double date) const;
+    // Tout par Cairo (traits, calques floutés), sous toute transformation : la référence.
+    void dessinerParCairo(cairo_t* cr, const Rect& cadre, double date) const;
 
 private:
+    void dessiner(cairo_t* cr, const Rect& cadre, double date, bool direct) const;
+
     bool anime_;
-    mutable Tampon couverture_, image_;  // images de travail des traits, d'une image à l'autre
+    mutable Tampon couverture_, image_;  // images de travail, d'une image à l'autre
+    mutable TravailFlux travail_;
 };

@@ -20,13 +20,13 @@ std::array<Halo, 3> Fond::halos(double t)
 }
 
 namespace {
-// Agrandit la petite image (f pixels par point) sur toute la carte, directement dans l'image
-// cible quand la carte y tombe sur des pixels entiers avec un rapport entier : interpolation
-// bilinéaire, bords prolongés, comme le filtre de Cairo, mais en deux passes séparées (les
+// Agrandit la petite image (f pixels par point, sans sa bordure de `marge` pixels) sur toute
+// la carte, directement dans l'image cible quand la carte y tombe sur des pixels entiers avec
+// un rapport entier : interpolation bilinéaire, bords prolongés, comme le filtre de Cairo, mais en deux passes séparées (les
 // lignes de la petite image agrandies une fois, puis chaque ligne de la cible mélange deux
 // d'entre elles, octet par octet, en une boucle que le compilateur vectorise). Faux si le cas
 // n'est pas celui-là : l'appelant passe par Cairo.
-bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, std::vector<uint8_t>& larges)
+bool agrandir(cairo_t* cr, cairo_surface_t* petit, int marge, const Rect& carte, double f, std::vector<uint8_t>& larges)
 {
     cairo_surface_t* cible = cairo_get_target(cr);
     if (cairo_surface_get_type(cible) != CAIRO_SURFACE_TYPE_IMAGE) return false;
@@ -49,11 +49,11 @@ bool agrandir(cairo_t* cr, cairo_surface_t* petit, const Rect& carte, double f, 
         || L <= 0 || H <= 0)
         return false;
     const int F = static_cast<int>(std::lround(facteur));
-    const int l = cairo_image_surface_get_width(petit), h = cairo_image_surface_get_height(petit);
+    const int l = cairo_image_surface_get_width(petit) - 2 * marge, h = cairo_image_surface_get_height(petit) - 2 * marge;
     cairo_surface_flush(petit);
     cairo_surface_flush(cible);
-    const unsigned char* dp = cairo_image_surface_get_data(petit);
     const int pasPetit = cairo_image_surface_get_stride(petit);
+    const unsigned char* dp = cairo_image_surface_get_data(petit) + static_cast<std::ptrdiff_t>(marge) * pasPetit + marge * 4;
     unsigned char* dc = cairo_image_surface_get_data(cible);
     const int pasCible = cairo_image_surface_get_stride(cible);
 
@@ -161,22 +161,26 @@ void Fond::oublier()
     for (ImageLocale& image : halos_) image.oublier();
 }
 
-void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
+cairo_surface_t* Fond::petiteImage(const Rect& carte, double date, cairo_surface_t* ancienne)
 {
     const double t = horloge(date);
-    cairo_save(cr);
-    cairo_rectangle(cr, carte.x, carte.y, carte.l, carte.h);
-    cairo_clip(cr);
-
-    // Les halos sont très flous : un demi-pixel par point suffit, puis on agrandit.
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    const double echelle = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-    const double f = 0.5;
-    const int l = static_cast<int>(std::ceil(carte.l * f));
-    const int h = static_cast<int>(std::ceil(carte.h * f));
-    cairo_surface_t* petit = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
+    const double f = resolution;
+    const int l = static_cast<int>(std::ceil(carte.l * f)) + 2;
+    const int h = static_cast<int>(std::ceil(carte.h * f)) + 2;
+    // Chaque pixel est repeint : l'ancienne image de la bonne taille sert telle quelle.
+    cairo_surface_t* petit = ancienne;
+    if (petit && (cairo_image_surface_get_width(petit) != l || cairo_image_surface_get_height(petit) != h
+                  || cairo_image_surface_get_format(petit) != CAIRO_FORMAT_RGB24)) {
+        cairo_surface_destroy(petit);
+        petit = nullptr;
+    }
+    if (!petit) petit = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
+    if (cairo_surface_status(petit) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(petit);
+        return nullptr;
+    }
     cairo_t* c = cairo_create(petit);
+    cairo_translate(c, 1, 1);
     cairo_scale(c, f, f);
     source(c, {0.027, 0.035, 0.04});
     cairo_paint(c);
@@ -205,22 +209,35 @@ void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
                                                              {0, Couleurs::noir, 0.42}}));
     cairo_paint(c);
     cairo_destroy(c);
+    return petit;
+}
 
-    if (agrandir(cr, petit, carte, f, larges_)) {
-        cairo_surface_destroy(petit);
-        cairo_restore(cr);
-        return;
-    }
+cairo_pattern_t* Fond::motif(cairo_surface_t* petite, const Rect& carte)
+{
+    cairo_pattern_t* motif = cairo_pattern_create_for_surface(petite);
+    // Du point (x, y) de la carte au pixel (f·(x − carte.x) + 1, …) de la petite image.
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, 1, 1);
+    cairo_matrix_scale(&m, resolution, resolution);
+    cairo_matrix_translate(&m, -carte.x, -carte.y);
+    cairo_pattern_set_matrix(motif, &m);
+    cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
+    return motif;
+}
+
+void Fond::dessiner(cairo_t* cr, const Rect& carte, double date)
+{
+    cairo_surface_t* petite = petiteImage(carte, date);
+    if (!petite) return;
     cairo_save(cr);
-    cairo_translate(cr, carte.x, carte.y);
-    cairo_scale(cr, 1 / f, 1 / f);
-    cairo_pattern_t* motif = cairo_pattern_create_for_surface(petit);
-    cairo_pattern_set_filter(motif, echelle > 0 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_FAST);
-    cairo_pattern_set_extend(motif, CAIRO_EXTEND_PAD);
-    cairo_set_source(cr, motif);
-    cairo_paint(cr);
-    cairo_pattern_destroy(motif);
-    cairo_restore(cr);
-    cairo_surface_destroy(petit);
+    cairo_rectangle(cr, carte.x, carte.y, carte.l, carte.h);
+    cairo_clip(cr);
+    // Dans une image où la carte tombe sur des pixels entiers, agrandie directement ; sinon
+    // par Cairo.
+    if (!agrandir(cr, petite, 1, carte, resolution, larges_)) {
+        sourceMotif(cr, motif(petite, carte));
+        cairo_paint(cr);
+    }
+    cairo_surface_destroy(petite);
     cairo_restore(cr);
 }

@@ -38,6 +38,16 @@ public:
 
     // Remplit `carte` (le dessin déborde ; l'appelant découpe).
     void dessiner(cairo_t* cr, const Rect& carte, double date);
+    // Le fond en petite image (un quart de pixel par point : flou de 76 points, agrandi, il ne
+    // s'écarte que de 2/255 au plus de ce que donne un demi-pixel par point), avec une rangée
+    // de pixels de plus tout autour, peinte dans `ancienne` si elle a la taille voulue (sinon
+    // celle-ci est libérée). À libérer ; nullptr si elle ne peut être faite.
+    cairo_surface_t* petiteImage(const Rect& carte, double date, cairo_surface_t* ancienne = nullptr);
+    // Le motif qui pose la petite image sur `carte`, agrandie en bilinéaire, transparent au-delà
+    // de sa rangée de bord (jamais atteinte sur la carte : sans débordement à prolonger, le
+    // serveur X l'agrandit lui-même). À libérer.
+    static cairo_pattern_t* motif(cairo_surface_t* petite, const Rect& carte);
+    static constexpr double resolution = 0.25;  // pixels de la petite image par point
     // Oublie les images gardées des halos : refaites au prochain dessin.
     void oublier();
 

@@ -1,6 +1,7 @@
 #include "Carte/Orbe.h"
 
 #include "Carte/Calque.h"
+#include "Carte/Fond.h"
 #include "Carte/Flou.h"
 #include "Carte/Glyphes.h"
 #include "Carte/Pixels.h"
@@ -413,9 +414,17 @@ void Orbe::dessinerHalo(cairo_t* cr, double cx, double cy, double s, double roug
     const double x0 = m.x0 - pixels->x, y0 = m.y0 - pixels->y;  // centre, pixels de l'image
     const DegradeRadial degrade{34, 112, {static_cast<float>(c0.r), static_cast<float>(c0.g), static_cast<float>(c0.b)}, 0.48f,
                                 {static_cast<float>(c1.r), static_cast<float>(c1.g), static_cast<float>(c1.b)}, 0.14f};
-    for (int y = 0; y < pixels->h; ++y)
-        ligneRadiale(reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pasImage), pixels->l,
+    // Centre au milieu exact de l'image : le halo y est symétrique (pixels i et côté − 1 − i),
+    // le quart haut gauche est calculé puis recopié en miroir (completerQuarts).
+    const bool symetrique = 2 * x0 == pixels->l && 2 * y0 == pixels->h;
+    const int lignes = symetrique ? (pixels->h + 1) / 2 : pixels->h, colonnes = symetrique ? (pixels->l + 1) / 2 : pixels->l;
+    for (int y = 0; y < lignes; ++y)
+        ligneRadiale(reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pasImage), colonnes,
                      static_cast<float>(0.5 - x0), static_cast<float>(y + 0.5 - y0), static_cast<float>(m.xx), degrade);
+    if (symetrique) {
+        cairo_surface_mark_dirty(image);
+        completerQuarts(image);
+    }
     cairo_surface_mark_dirty(image);
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, image, pixels->x, pixels->y);

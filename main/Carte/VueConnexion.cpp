@@ -185,6 +185,9 @@ void VueConnexion::dessiner(cairo_t* cr, double t, double date)
     const double d = depart_.valeur(t);
     const double echelle = (0.9 + 0.1 * a) + (1.06 - (0.9 + 0.1 * a)) * d;
     const double opacite = std::clamp(a, 0.0, 1.0) * (1 - d);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    faceEntiere_ = x0 <= marge && y0 <= marge && x1 >= marge + largeur && y1 >= marge + hauteur;
     cairo_save(cr);
     cairo_translate(cr, marge, marge);
     echelleAutour(cr, largeur / 2, hauteur / 2, echelle);
@@ -195,41 +198,58 @@ void VueConnexion::dessiner(cairo_t* cr, double t, double date)
 void VueConnexion::dessinerFond(cairo_t* cr, double date)
 {
     // Le fond ne change qu'au plus 30 fois par seconde : son image, à la résolution de
-    // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé.
-    const double horloge = std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence;
-    // Son image suit l'échelle de l'appareil, arrondie : l'arrivée et le départ (0,9 à 1,06)
-    // l'étirent un peu, ce qui ne se voit pas sur un fond lisse, au lieu d'en refaire une au
-    // double (4 Mio de plus le temps d'un rebond, 8 à l'échelle 2).
+    // l'appareil, sert aux images suivantes tant que son horloge n'a pas avancé. Une image
+    // découpée à quelques zones le garde tel quel : autour d'elles, la fenêtre montre l'ancien.
+    double horloge = std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence;
+    if (!faceEntiere_ && imageFond_) horloge = horlogeFond_;
+    // Dans une image (aperçu, essais), le fond est gardé agrandi aux pixels de l'appareil, posé
+    // par une copie ; sur la fenêtre, gardé en petite image que le serveur X agrandit en la
+    // posant (ni agrandissement ni envoi de toute la carte par le processus). L'image agrandie
+    // suit l'échelle arrondie : l'arrivée et le départ (0,9 à 1,06) l'étirent un peu, ce qui ne
+    // se voit pas sur un fond lisse, au lieu d'en refaire une au double le temps d'un rebond.
+    const bool petit = cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    const double echelle = std::max(1.0, std::round(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx))));
+    const double echelle = petit ? 0 : std::max(1.0, std::round(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx))));
     if (!imageFond_ || horloge != horlogeFond_ || echelle != echelleFond_) {
-        const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
-        if (imageFond_ && (cairo_image_surface_get_width(imageFond_) != l || cairo_image_surface_get_height(imageFond_) != h)) {
-            cairo_surface_destroy(imageFond_);
-            imageFond_ = nullptr;
+        if (petit) {
+            // Repeinte dans l'ancienne si elle est petite ; une image agrandie est libérée.
+            imageFond_ = fond_->petiteImage({0, 0, largeur, hauteur}, horloge, imageFond_);
+        } else {
+            const int l = static_cast<int>(largeur * echelle), h = static_cast<int>(hauteur * echelle);
+            if (imageFond_ && (cairo_image_surface_get_width(imageFond_) != l || cairo_image_surface_get_height(imageFond_) != h)) {
+                cairo_surface_destroy(imageFond_);
+                imageFond_ = nullptr;
+            }
+            // Le fond peint chaque pixel de son image : pas besoin de l'effacer avant.
+            if (!imageFond_) imageFond_ = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
+            cairo_t* c = cairo_create(imageFond_);
+            cairo_scale(c, echelle, echelle);
+            fond_->dessiner(c, {0, 0, largeur, hauteur}, horloge);
+            cairo_destroy(c);
         }
-        // Le fond peint chaque pixel de son image : pas besoin de l'effacer avant.
-        if (!imageFond_) imageFond_ = imageNeuve(CAIRO_FORMAT_RGB24, l, h);
-        cairo_t* c = cairo_create(imageFond_);
-        cairo_scale(c, echelle, echelle);
-        fond_->dessiner(c, {0, 0, largeur, hauteur}, horloge);
-        cairo_destroy(c);
+        if (!imageFond_) return;
         horlogeFond_ = horloge;
         echelleFond_ = echelle;
     }
-    cairo_pattern_t* motif = cairo_pattern_create_for_surface(imageFond_);
-    cairo_matrix_t versImage;
-    cairo_matrix_init_scale(&versImage, echelle, echelle);
-    cairo_pattern_set_matrix(motif, &versImage);
-    cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_t* motif = nullptr;
+    if (petit) {
+        motif = Fond::motif(imageFond_, {0, 0, largeur, hauteur});
+    } else {
+        motif = cairo_pattern_create_for_surface(imageFond_);
+        cairo_matrix_t versImage;
+        cairo_matrix_init_scale(&versImage, echelle, echelle);
+        cairo_pattern_set_matrix(motif, &versImage);
+        cairo_pattern_set_filter(motif, CAIRO_FILTER_BILINEAR);
+    }
     cairo_set_source(cr, motif);
     cairo_pattern_destroy(motif);
 
     // La carte en pixels entiers (cas ordinaire, hors arrivée et départ) : la bande du milieu,
     // entre les coins, est un rectangle aligné que l'image recouvre d'une copie ; seules les
     // bandes des coins passent par le remplissage de la forme. Même résultat, bien moins cher.
-    if (echelleAlignee(cr) == echelle && coinCarte * echelle == std::round(coinCarte * echelle)) {
+    const double e = echelleAlignee(cr);
+    if (e > 0 && (petit || e == echelle) && coinCarte * e == std::round(coinCarte * e)) {
         // La croix entre les coins est pleine : trois rectangles alignés, une copie. Dans chaque
         // coin, l'image passe par le masque de la forme, gardé.
         cairo_rectangle(cr, coinCarte, 0, largeur - 2 * coinCarte, hauteur);
@@ -428,6 +448,33 @@ bool VueConnexion::anime(double t) const
 {
     if (!vu_.apercu) return true;  // fond, orbe et curseur vivent sans cesse
     return apparue_.enCours(t) || depart_.enCours(t);
+}
+
+std::optional<std::vector<Rect>> VueConnexion::zonesChangees(double t, double date) const
+{
+    if (premier_ || !imageFond_) return std::nullopt;
+    if (std::floor(fond_->horloge(date) * Fond::cadence) / Fond::cadence != horlogeFond_) return std::nullopt;
+    for (const Anime* a : {&apparue_, &depart_, &secousse_, &fonduTextes_, &fonduSalut_, &flux_, &appui_})
+        if (a->enCours(t)) return std::nullopt;
+    if (centraux_.size() != 1 || centraux_.back()->presence.enCours(t)) return std::nullopt;
+    // La carte est à sa place, à l'échelle 1 : les boîtes de l'élément central (lueurs
+    // comprises, comme son groupe de fondu) et du flux, décalées de la marge.
+    const Rect& zone = disposition_.centre;
+    std::vector<Rect> zones{Rect::centre(zone.cx() + marge, zone.cy() + marge, 360, 270)};
+    if (flux_.valeur(t) > 0.001) {
+        const Rect& bas = disposition_.bas;
+        zones.push_back(Rect{bas.cx() - FluxOuverture::largeur / 2 + marge, bas.y + bas.h - FluxOuverture::hauteur + marge,
+                             FluxOuverture::largeur, FluxOuverture::hauteur}
+                            .retrait(-30));
+    }
+    // En points entiers : une découpe au bord d'un pixel n'y laisse aucun mélange.
+    for (Rect& z : zones) {
+        const double x1 = std::ceil(z.x + z.l), y1 = std::ceil(z.y + z.h);
+        z.x = std::floor(z.x);
+        z.y = std::floor(z.y);
+        z = {z.x, z.y, x1 - z.x, y1 - z.y};
+    }
+    return zones;
 }
 
 // L'anneau de focus du clavier, dans le style du champ qui a le focus : un trait turquoise

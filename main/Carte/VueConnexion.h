@@ -83,6 +83,12 @@ public:
 
     // Une animation est en cours : la fenêtre redessine à chaque image.
     bool anime(double t) const;
+    // Ce que l'image de l'instant (t, date) change par rapport à la dernière dessinée, en
+    // points entiers de la fenêtre : les zones de l'élément central et du flux d'ouverture
+    // quand rien d'autre ne bouge (le fond n'a pas avancé, aucune transition en cours) ;
+    // nullopt : toute la carte. Une image découpée à ces zones est identique, dedans, à une image entière : le
+    // fond n'avance que dans une image qui couvre toute la face.
+    std::optional<std::vector<Rect>> zonesChangees(double t, double date) const;
     // Oublie les images gardées d'une image à l'autre (fond, couches fixes) : l'image suivante
     // les refait, identiques. Rend leur mémoire quand la carte est cachée.
     void oublierImages();
@@ -117,6 +123,7 @@ private:
     std::unique_ptr<Images> images_;
     cairo_surface_t* imageFond_ = nullptr;  // image du fond pour horlogeFond_
     double horlogeFond_ = -1, echelleFond_ = 0;
+    bool faceEntiere_ = true;  // l'image en cours couvre toute la face (sinon le fond reste)
     bool premier_ = true;
     bool clavier_ = true;
 

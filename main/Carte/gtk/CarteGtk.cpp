@@ -247,32 +247,56 @@ void CarteGtk::animer()
 gboolean CarteGtk::tic(GtkWidget* w, GdkFrameClock*, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
-    gtk_widget_queue_draw(w);
-    if (c->vue_ && c->vue_->anime(maintenant())) return G_SOURCE_CONTINUE;
+    // Seules les zones qui changent sont refaites : GTK découpe l'image suivante à elles.
+    const double t = maintenant();
+    const auto zones = c->vue_ ? c->vue_->zonesChangees(t, date()) : std::nullopt;
+    if (!zones) gtk_widget_queue_draw(w);
+    else
+        for (const Rect& z : *zones) {
+            const int x = static_cast<int>(std::floor(z.x)), y = static_cast<int>(std::floor(z.y));
+            gtk_widget_queue_draw_area(w, x, y, static_cast<int>(std::ceil(z.x + z.l)) - x,
+                                       static_cast<int>(std::ceil(z.y + z.h)) - y);
+        }
+    if (c->vue_ && c->vue_->anime(t)) return G_SOURCE_CONTINUE;
     c->tic_ = 0;
     return G_SOURCE_REMOVE;
 }
 
-// La vue dessine dans une image aux pixels de l'écran, en mémoire partagée avec le serveur X,
-// recopiée telle quelle : à l'échelle de GDK (GDK_SCALE=2), le facteur est porté par la
-// surface et non par la transformation, et les images gardées de la vue, qui suivent la
-// transformation, seraient faites à l'échelle 1 puis agrandies (floues, et des joints sombres
-// au bord des carrés des coins) ; à toute échelle, les calques gardés de la vue, peints un à
-// un sur la surface du serveur, y seraient recopiés à chaque image.
+// À l'échelle de GDK (GDK_SCALE=2), le facteur est porté par la surface et non par la
+// transformation : les images gardées de la vue, qui suivent la transformation, seraient
+// faites à l'échelle 1 puis agrandies (floues, et des joints sombres au bord des carrés des
+// coins). Le facteur passe donc, le temps du dessin, de la surface de GTK à la transformation
+// d'un contexte neuf sur elle, découpé comme celui de GTK : la vue y dessine aux pixels de
+// l'écran, composée par le serveur comme à l'échelle 1, sans image de toute la carte recopiée
+// à chaque image.
 gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
 {
     auto* c = static_cast<CarteGtk*>(moi);
+    cairo_surface_t* cible = cairo_get_target(cr);
     double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
-    const int l = static_cast<int>(std::lround(largeur * sx)), h = static_cast<int>(std::lround(hauteur * sy));
-    cairo_t* ci = c->image_.commencer(cr, l, h);
-    if (!ci) {
+    cairo_surface_get_device_scale(cible, &sx, &sy);
+    if (sx == 1 && sy == 1) {
         c->peindre(cr);
         return TRUE;
     }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_rectangle_list_t* decoupe = cairo_copy_clip_rectangle_list(cr);
+    cairo_surface_set_device_scale(cible, 1, 1);
+    cairo_t* ci = cairo_create(cible);
     cairo_scale(ci, sx, sy);
+    cairo_transform(ci, &m);
+    if (decoupe->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < decoupe->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = decoupe->rectangles[i];
+            cairo_rectangle(ci, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(ci);
+    }
+    cairo_rectangle_list_destroy(decoupe);
     c->peindre(ci);
-    c->image_.poser(cr);
+    cairo_destroy(ci);
+    cairo_surface_set_device_scale(cible, sx, sy);
     return TRUE;
 }
 

@@ -30,7 +30,6 @@
 #include "Carte/VueConnexion.h"
 #include "Carte/gtk/AccessibleCarte.h"
 #include "Carte/gtk/Glissement.h"
-#include "Carte/gtk/ImageFenetre.h"
 #include "Carte/gtk/PriseClavier.h"
 #include "Identification/Connexion.h"
 #include "Plateforme/Application.h"
@@ -95,7 +94,6 @@ private:
     bool apparue_ = false;
     bool affichee_ = false;
     guint tic_ = 0;
-    ImageFenetre image_;  // chaque image composée ici, posée d'un coup (dessiner)
     std::shared_ptr<Connexion> modele_;
     std::unique_ptr<VueConnexion> vue_;
     Connexion::Abonnement abonnement_;

@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <vector>
+#include <cmath>
 
 TEST(Disposition, RangeesEtEspacesSouples)
 {
@@ -284,6 +287,102 @@ TEST(VueConnexion, ImagesGardeesJamaisPerimees)
     EXPECT_TRUE(c.jusqua(4.8, 1, 0.5));  // décalé d'un demi-pixel
     m.etat = Etat::attente();
     EXPECT_TRUE(c.jusqua(5.2, 2, 0.25));
+}
+
+namespace {
+// Une image de la vue comme la fenêtre la peint : effacée puis dessinée, à l'échelle donnée,
+// découpée aux zones (en points) s'il y en a ; le reste de l'image garde ce qu'il avait.
+void imageDecoupee(VueConnexion& vue, cairo_surface_t* s, double echelle, double t, double date,
+                   const std::optional<std::vector<Rect>>& zones)
+{
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, echelle, echelle);
+    if (zones) {
+        for (const Rect& z : *zones) cairo_rectangle(cr, z.x, z.y, z.l, z.h);
+        cairo_clip(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    vue.dessiner(cr, t, date);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+}
+
+cairo_surface_t* copie(cairo_surface_t* s)
+{
+    cairo_surface_t* c = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
+                                                    cairo_image_surface_get_height(s));
+    cairo_t* cr = cairo_create(c);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(c);
+    return c;
+}
+
+int octetsDifferents(cairo_surface_t* a, cairo_surface_t* b)
+{
+    const int n = cairo_image_surface_get_stride(a) * cairo_image_surface_get_height(a);
+    const unsigned char* x = cairo_image_surface_get_data(a);
+    const unsigned char* y = cairo_image_surface_get_data(b);
+    int differents = 0;
+    for (int i = 0; i < n; ++i) differents += x[i] != y[i];
+    return differents;
+}
+}  // namespace
+
+// Entre deux pas du fond, seules l'orbe et le flux d'ouverture bougent : l'image redessinée
+// dans leurs zones seulement, sur la précédente, est celle qu'on dessine en entier. Quand le
+// fond avance ou qu'une transition court, c'est toute la carte ; une image découpée ne fait pas
+// avancer le fond (autour des zones, la fenêtre montre l'ancien).
+TEST(VueConnexion, RedessinDecoupeAuxZonesQuiChangent)
+{
+    for (const double echelle : {1.0, 2.0}) {
+        SCOPED_TRACE(echelle);
+        ModeleEssai essai{false};
+        VueConnexion vue{essai.modele, {std::nullopt, [] { return 10; }}};
+        const int l = static_cast<int>(440 * echelle), h = static_cast<int>(600 * echelle);
+        cairo_surface_t* avant = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l, h);
+        // La date au début d'un pas du fond (1/30 s) : les instants suivants restent dans ce pas.
+        const double origine = std::floor(8.2e8 * 30) / 30 + 0.002;
+        vue.apparaitre(0);
+        double t = 0;
+        EXPECT_FALSE(vue.zonesChangees(t, origine));  // rien encore de dessiné
+        for (; t < 1; t += 1.0 / 30) imageDecoupee(vue, avant, echelle, t, origine + t, std::nullopt);
+        EXPECT_FALSE(vue.zonesChangees(t, origine + t)) << "le fond avance à chaque image de ce pas";
+        essai.modele->etat = Etat::ouverture();
+        for (; t < 2; t += 1.0 / 30) imageDecoupee(vue, avant, echelle, t, origine + t, std::nullopt);
+        t = 2;
+        const double pas = 1.0 / 120;
+        imageDecoupee(vue, avant, echelle, t, origine + t, std::nullopt);
+        EXPECT_FALSE(vue.zonesChangees(t, origine + t + 1.0 / 30)) << "le fond avance d'un pas";
+
+        const auto zones = vue.zonesChangees(t + pas, origine + t + pas);
+        ASSERT_TRUE(zones);
+        ASSERT_EQ(zones->size(), 2u);  // l'orbe et le flux
+        cairo_surface_t* decoupee = copie(avant);
+        imageDecoupee(vue, decoupee, echelle, t + pas, origine + t + pas, zones);
+        cairo_surface_t* entiere = copie(avant);
+        imageDecoupee(vue, entiere, echelle, t + pas, origine + t + pas, std::nullopt);
+        EXPECT_GT(octetsDifferents(avant, entiere), 0) << "l'orbe et le flux ont bougé";
+        EXPECT_EQ(octetsDifferents(decoupee, entiere), 0);
+
+        // Le pas suivant du fond : toute la carte, et une image découpée ne l'avance pas.
+        const double suivant = origine + t + 1.0 / 30 + pas;
+        EXPECT_FALSE(vue.zonesChangees(t + 2 * pas, suivant));
+        imageDecoupee(vue, decoupee, echelle, t + 2 * pas, suivant, zones);
+        EXPECT_FALSE(vue.zonesChangees(t + 2 * pas, suivant));
+        imageDecoupee(vue, decoupee, echelle, t + 2 * pas, suivant, std::nullopt);
+        EXPECT_TRUE(vue.zonesChangees(t + 3 * pas, suivant + pas));
+
+        // Une transition (l'orbe cède la place au champ) : toute la carte.
+        essai.modele->demanderCode("");
+        imageDecoupee(vue, decoupee, echelle, t + 3 * pas, suivant + pas, std::nullopt);
+        EXPECT_FALSE(vue.zonesChangees(t + 4 * pas, suivant + pas));
+        for (cairo_surface_t* s : {avant, decoupee, entiere}) cairo_surface_destroy(s);
+    }
 }
 
 // Le logo est ajusté à sa rangée (46 points de haut, la largeur de la carte), proportions
