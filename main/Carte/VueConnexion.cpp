@@ -94,6 +94,8 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
     apparue_ = Anime(modele_->apercu() || modele_->rideau ? 1 : 0);
 }
 
+void VueConnexion::preparerPolices() { chaufferPolices({policeSalut, policeTitre, policeIndice, policePied}); }
+
 VueConnexion::~VueConnexion()
 {
     if (logo_) cairo_surface_destroy(logo_);

@@ -44,6 +44,10 @@ public:
     VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage);
     ~VueConnexion();
 
+    // Au départ du processus, avant toute vue : les polices de la carte se préparent sur des
+    // fils de fond (chaufferPolices).
+    static void preparerPolices();
+
     static constexpr double largeur = 400, hauteur = 560, marge = 20;
     static constexpr double largeurCommande = 260, hauteurTextes = 43, hauteurBas = 80;
 

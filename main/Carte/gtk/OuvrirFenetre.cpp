@@ -33,6 +33,8 @@ private:
 bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai,
                    std::function<void()> apresCarte)
 {
+    // Fontconfig et les polices de la carte se lisent sur des fils de fond pendant que GTK s'ouvre.
+    VueConnexion::preparerPolices();
     // X11 seulement : sous Wayland, XWayland.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
