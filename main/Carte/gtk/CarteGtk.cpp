@@ -14,6 +14,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,6 +239,26 @@ void CarteGtk::montrer()
 
 void CarteGtk::apresPremiereImage(std::function<void()> f) { apresPremiereImage_ = std::move(f); }
 
+void CarteGtk::retenirVoile()
+{
+    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(voile_));
+    if (voileRetenu_ || apparue_ || !g) return;
+    gdk_window_freeze_updates(g);
+    voileRetenu_ = g_timeout_add(250, [](gpointer moi) {
+        auto* c = static_cast<CarteGtk*>(moi);
+        c->voileRetenu_ = 0;  // la source finit ici
+        gdk_window_thaw_updates(gtk_widget_get_window(GTK_WIDGET(c->voile_)));
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void CarteGtk::relacherVoile()
+{
+    if (!voileRetenu_) return;
+    g_source_remove(std::exchange(voileRetenu_, 0));
+    gdk_window_thaw_updates(gtk_widget_get_window(GTK_WIDGET(voile_)));
+}
+
 void CarteGtk::animer()
 {
     gtk_widget_queue_draw(fenetre_);
@@ -299,6 +320,7 @@ void CarteGtk::peindre(cairo_t* cr)
     if (!c->apparue_) {
         // Première image : l'arrivée de la carte, puis le modèle démarre.
         c->apparue_ = true;
+        c->relacherVoile();
         c->vue_->apparaitre(t);
         c->animer();
         c->planifierLecture();

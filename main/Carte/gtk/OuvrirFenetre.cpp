@@ -19,6 +19,8 @@ public:
     EcranGtk(VoileGtk& voile, CarteGtk& carte) : voile_(voile), carte_(carte) {}
     void montrer(bool rideau) override
     {
+        // En rideau, le voile est opaque dès sa première image : rien ne passe avant lui.
+        if (!rideau) carte_.retenirVoile();
         voile_.montrer(rideau, carte_.fenetre());
         carte_.montrer();
     }
