@@ -180,13 +180,20 @@ void VueConnexion::suivre(double t)
     }
 }
 
+double VueConnexion::opacite(double t) const
+{
+    return std::clamp(apparue_.valeur(t), 0.0, 1.0) * (1 - depart_.valeur(t));
+}
+
+bool VueConnexion::transparente(double t) const { return opacite(t) <= opaciteNulle; }
+
 void VueConnexion::dessiner(cairo_t* cr, double t, double date)
 {
     suivre(t);
     const double a = apparue_.valeur(t);
     const double d = depart_.valeur(t);
     const double echelle = (0.9 + 0.1 * a) + (1.06 - (0.9 + 0.1 * a)) * d;
-    const double opacite = std::clamp(a, 0.0, 1.0) * (1 - d);
+    const double opacite = this->opacite(t);
     cairo_save(cr);
     cairo_translate(cr, marge, marge);
     echelleAutour(cr, largeur / 2, hauteur / 2, echelle);

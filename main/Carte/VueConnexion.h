@@ -87,6 +87,8 @@ public:
 
     // Une animation est en cours : la fenêtre redessine à chaque image.
     bool anime(double t) const;
+    // L'image à l'instant `t` ne dessinerait rien (avant l'arrivée, ou après le départ).
+    bool transparente(double t) const;
     // Oublie les images gardées d'une image à l'autre (fond, couches fixes) : l'image suivante
     // les refait, identiques. Rend leur mémoire quand la carte est cachée.
     void oublierImages();
@@ -94,6 +96,7 @@ public:
     std::string salutation() const;
 
 private:
+    double opacite(double t) const;
     void suivre(double t);
     AjoutsVue ajouts() const;
     Ordre ordre() const;

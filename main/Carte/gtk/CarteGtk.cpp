@@ -283,8 +283,11 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     auto* c = static_cast<CarteGtk*>(moi);
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
-    if (sx == 1 && sy == 1) {
-        c->peindre(cr);
+    // Une image où la vue ne dessine rien (la première : l'arrivée y part de zéro) n'est que
+    // le fond effacé : peinte directement, sans image aux pixels de l'écran à remplir et recopier.
+    const double t = maintenant();
+    if ((sx == 1 && sy == 1) || !c->vue_ || c->vue_->transparente(t)) {
+        c->peindre(cr, t);
         return TRUE;
     }
     const int l = static_cast<int>(std::lround(largeur * sx)), h = static_cast<int>(std::lround(hauteur * sy));
@@ -294,7 +297,7 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     }
     cairo_t* ci = cairo_create(c->image_);
     cairo_scale(ci, sx, sy);
-    c->peindre(ci);
+    c->peindre(ci, t);
     cairo_destroy(ci);
     cairo_surface_flush(c->image_);
     cairo_save(cr);
@@ -306,10 +309,9 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     return TRUE;
 }
 
-void CarteGtk::peindre(cairo_t* cr)
+void CarteGtk::peindre(cairo_t* cr, double t)
 {
     auto* c = this;
-    const double t = maintenant();
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (c->compose_) cairo_set_source_rgba(cr, 0, 0, 0, 0);

@@ -82,7 +82,7 @@ private:
     static gboolean relire(gpointer moi);
     void planifierLecture();
     void remettreSaisie();
-    void peindre(cairo_t* cr);
+    void peindre(cairo_t* cr, double t);
     void animer();
     void former();
     void revoirActivite();
