@@ -20,8 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Ouvertes à la demande (dlopen), donc invisibles de dpkg-shlibdeps : PAM, et son
-# common-auth, et libsecret. Les dépendances calculées s'ajoutent à celles-ci.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpam0g, libpam-runtime, libsecret-1-0")
+# common-auth, libsecret, et libcanberra (au premier son de la carte). Les dépendances
+# calculées s'ajoutent à celles-ci.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpam0g, libpam-runtime, libsecret-1-0, libcanberra0")
 # Ce que la carte et l'identification utilisent sans le lier : polices, sons, trousseau, lecteur.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gnome-keyring | keepassxc, fprintd, fonts-inter, fonts-quicksand, sound-theme-freedesktop")
