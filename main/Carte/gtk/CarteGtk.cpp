@@ -2,6 +2,7 @@
 
 #include "Carte/Contraste.h"
 #include "Carte/Dessin.h"
+#include "Carte/Forme.h"
 #include "Carte/ModeleCarte.h"
 #include "Carte/ToucheChiffre.h"
 
@@ -146,7 +147,7 @@ void CarteGtk::former()
     rectangleArrondi(cr, {m, m, largeur - 2 * m, hauteur - 2 * m}, rayonForme);
     cairo_fill(cr);
     cairo_destroy(cr);
-    cairo_region_t* forme = gdk_cairo_region_create_from_surface(masque);
+    cairo_region_t* forme = regionCouverte(masque);
     GdkWindow* g = gtk_widget_get_window(fenetre_);
     gdk_window_shape_combine_region(g, forme, 0, 0);
     gdk_window_input_shape_combine_region(g, forme, 0, 0);
