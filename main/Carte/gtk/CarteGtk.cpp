@@ -240,15 +240,16 @@ void CarteGtk::montrer()
 
 void CarteGtk::apresPremiereImage(std::function<void()> f) { apresPremiereImage_ = std::move(f); }
 
-void CarteGtk::retenirVoile()
+void CarteGtk::retenirVoile(std::function<void()> repris)
 {
     GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(voile_));
     if (voileRetenu_ || apparue_ || !g) return;
     gdk_window_freeze_updates(g);
+    voileRepris_ = std::move(repris);
     voileRetenu_ = g_timeout_add(250, [](gpointer moi) {
         auto* c = static_cast<CarteGtk*>(moi);
         c->voileRetenu_ = 0;  // la source finit ici
-        gdk_window_thaw_updates(gtk_widget_get_window(GTK_WIDGET(c->voile_)));
+        c->degelerVoile();
         return G_SOURCE_REMOVE;
     }, this);
 }
@@ -257,7 +258,13 @@ void CarteGtk::relacherVoile()
 {
     if (!voileRetenu_) return;
     g_source_remove(std::exchange(voileRetenu_, 0));
+    degelerVoile();
+}
+
+void CarteGtk::degelerVoile()
+{
     gdk_window_thaw_updates(gtk_widget_get_window(GTK_WIDGET(voile_)));
+    if (auto repris = std::exchange(voileRepris_, nullptr)) repris();
 }
 
 void CarteGtk::animer()
@@ -323,7 +330,6 @@ void CarteGtk::peindre(cairo_t* cr, double t)
     if (!c->apparue_) {
         // Première image : l'arrivée de la carte, puis le modèle démarre.
         c->apparue_ = true;
-        c->relacherVoile();
         c->vue_->apparaitre(t);
         c->animer();
         c->planifierLecture();
@@ -340,6 +346,7 @@ void CarteGtk::peindre(cairo_t* cr, double t)
         }
     }
     c->vue_->dessiner(cr, t, date());
+    if (!c->vue_->transparente(t)) c->relacherVoile();
     if (c->vue_->anime(t) && !c->tic_) c->animer();
 }
 

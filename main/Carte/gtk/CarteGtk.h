@@ -53,10 +53,11 @@ public:
     // `f` une fois, juste après la première image de la carte (l'image partie) : ce qui ne
     // doit pas la retarder. `f` doit rendre la main vite.
     void apresPremiereImage(std::function<void()> f);
-    // Le voile, montré avant la carte, ne se peint qu'après la première image de la carte (un
-    // quart de seconde au plus) : cette image ne l'attend pas. Le voile y est encore invisible
-    // (son fondu part de zéro), l'écran n'en change pas.
-    void retenirVoile();
+    // Le voile, montré avant la carte, ne se peint qu'après la première image où la carte se
+    // voit (un quart de seconde au plus) : cette image ne l'attend pas. Jusque-là la fenêtre
+    // du voile, gelée, laisse voir l'écran tel quel, comme son fondu à zéro ; `repris` est
+    // appelé au dégel (le fondu du voile part de là).
+    void retenirVoile(std::function<void()> repris);
     // Défait la vue : le mot de passe en cours de saisie est effacé (à la fin du processus).
     void oublier();
     GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
@@ -88,6 +89,7 @@ private:
     void revoirActivite();
     void revoirPrise(bool reprendre);
     void relacherVoile();
+    void degelerVoile();
 
     GtkWidget* fenetre_;
     GtkWindow* voile_;
@@ -100,6 +102,7 @@ private:
     bool affichee_ = false;
     guint tic_ = 0;
     guint voileRetenu_ = 0;  // la borne de la retenue du voile, tant qu'il est retenu
+    std::function<void()> voileRepris_;
     cairo_surface_t* image_ = nullptr;  // à l'échelle de GDK seulement (dessiner)
     std::shared_ptr<Connexion> modele_;
     std::unique_ptr<VueConnexion> vue_;

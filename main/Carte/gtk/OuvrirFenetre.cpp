@@ -20,7 +20,7 @@ public:
     void montrer(bool rideau) override
     {
         // En rideau, le voile est opaque dès sa première image : rien ne passe avant lui.
-        if (!rideau) carte_.retenirVoile();
+        if (!rideau) carte_.retenirVoile([&voile = voile_] { voile.fonduDepuisMaintenant(); });
         voile_.montrer(rideau, carte_.fenetre());
         carte_.montrer();
     }

@@ -26,6 +26,9 @@ public:
     // `dessus` : la fenêtre qui reste au-dessus du voile (la carte).
     void montrer(bool opaque, GtkWindow* dessus);
     void fondre(std::function<void()> fini);
+    // Peint pour la première fois après une retenue (fenêtre gelée) : l'apparition en cours
+    // part d'ici, comme d'un voile montré à cet instant.
+    void fonduDepuisMaintenant();
     GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
 
 private:
