@@ -29,12 +29,13 @@ TOURS = int(os.environ.get("TOURS", "10"))
 TIC = os.sysconf("SC_CLK_TCK")
 
 
-def premiere_image(commande, env=None, images=1):
-    """Millisecondes de l'exec à l'image numéro `images` (1 ou 2) ; le processus est arrêté par
-    son numéro."""
+def premiere_image(commande, env=None, images=1, voile=False):
+    """Millisecondes de l'exec à l'image numéro `images` (1 ou 2) de la carte, ou avec `voile`
+    à la première image du voile ; le processus est arrêté par son numéro."""
     with tempfile.TemporaryDirectory() as d:
         fichier = os.path.join(d, "t")
-        e = dict(os.environ, LD_PRELOAD=SHIM, PREMIERE_IMAGE=fichier, **(env or {}))
+        cle = "PREMIERE_IMAGE_VOILE" if voile else "PREMIERE_IMAGE"
+        e = dict(os.environ, LD_PRELOAD=SHIM, **{cle: fichier}, **(env or {}))
         debut = time.monotonic_ns()
         p = subprocess.Popen(commande, env=e, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
@@ -98,15 +99,18 @@ def main():
     echelle = os.environ.get("GDK_SCALE", "1")
     premiere_image([ANCRE])  # caches chauds pour les deux (et l'écran sondé pour GL, une fois)
     premiere_image([PAVOIX, "essai"])
-    ancre, carte, visible = [], [], []
+    ancre, carte, visible, voile = [], [], [], []
     for _ in range(TOURS):
         ancre.append(premiere_image([ANCRE]))
         carte.append(premiere_image([PAVOIX, "essai"]))
         visible.append(premiere_image([PAVOIX, "essai"], images=2))
+        voile.append(premiere_image([PAVOIX, "essai"], voile=True))
     ma, mc, mv = statistics.median(ancre), statistics.median(carte), statistics.median(visible)
     print(f"échelle {echelle}, {TOURS} tours alternés, médianes")
     print(f"  exec → première image : ancre GTK {ma:.1f} ms, carte {mc:.1f} ms, rapport {mc / ma:.2f} (objectif ≤ 1,1)")
     print(f"  exec → première image qui montre la carte (la deuxième) : {mv:.1f} ms, rapport {mv / ma:.2f}")
+    print(f"  exec → première image du voile (peint après la première image visible de la carte) : "
+          f"{statistics.median(voile):.1f} ms")
 
     # Mémoire à 2 s et processeur de 1 s à 5 s, par tours alternés contre les ancres.
     m_ancre, m_carte, c_lueur, c_rideau = [], [], [], []

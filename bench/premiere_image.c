@@ -2,7 +2,9 @@
  * première et la deuxième image d'une fenêtre de 440 points de large (la carte, ou la fenêtre
  * de l'ancre) sont remises au serveur X, une ligne chacune, dans le fichier PREMIERE_IMAGE.
  * La première image de la carte est le début de son arrivée (encore transparente) ; la
- * deuxième est la première qui montre quelque chose. Rien d'autre n'est touché. */
+ * deuxième est la première qui montre quelque chose. Avec PREMIERE_IMAGE_VOILE, de même la
+ * première image de l'autre fenêtre (le voile, plein écran) dans ce fichier-là. Rien d'autre
+ * n'est touché. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <gdk/gdk.h>
@@ -16,13 +18,15 @@ void gdk_window_end_draw_frame(GdkWindow *fenetre, GdkDrawingContext *contexte)
     static void (*suivante)(GdkWindow *, GdkDrawingContext *);
     static int notes;
     if (!suivante) suivante = (void (*)(GdkWindow *, GdkDrawingContext *))dlsym(RTLD_NEXT, "gdk_window_end_draw_frame");
+    static int voile;
     suivante(fenetre, contexte);
-    if (notes >= 2 || gdk_window_get_width(fenetre) != 440) return;
-    ++notes;
+    const int carte = gdk_window_get_width(fenetre) == 440;
+    if (carte ? notes >= 2 : voile >= 1) return;
+    ++*(carte ? &notes : &voile);
     XSync(GDK_WINDOW_XDISPLAY(fenetre), False); /* l'image est sur le serveur */
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    const char *chemin = getenv("PREMIERE_IMAGE");
+    const char *chemin = getenv(carte ? "PREMIERE_IMAGE" : "PREMIERE_IMAGE_VOILE");
     FILE *f = chemin ? fopen(chemin, "a") : NULL;
     if (!f) return;
     fprintf(f, "%lld\n", (long long)t.tv_sec * 1000000000LL + t.tv_nsec);

@@ -20,9 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Ouvertes à la demande (dlopen), donc invisibles de dpkg-shlibdeps : PAM et son
-# common-auth, GMP et nettle (la session chiffrée du trousseau). Les dépendances calculées
-# s'ajoutent à celles-ci.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpam0g, libpam-runtime, libgmp10, libnettle8")
+# common-auth, GMP et nettle (la session chiffrée du trousseau), et libcanberra (au premier
+# son de la carte). Les dépendances calculées s'ajoutent à celles-ci.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpam0g, libpam-runtime, libgmp10, libnettle8, libcanberra0")
 # Ce que la carte et l'identification utilisent sans le lier : polices, sons, trousseau, lecteur.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gnome-keyring | keepassxc, fprintd, fonts-inter, fonts-quicksand, sound-theme-freedesktop")

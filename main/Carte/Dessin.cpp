@@ -122,7 +122,7 @@ void disqueFlou(cairo_t* cr, double cx, double cy, double rayon, double sigma, C
 
 void avecOpacite(cairo_t* cr, double opacite, const std::function<void()>& dessin)
 {
-    if (opacite <= 0.001) return;
+    if (opacite <= opaciteNulle) return;
     if (opacite >= 0.999) {
         dessin();
         return;
@@ -135,7 +135,7 @@ void avecOpacite(cairo_t* cr, double opacite, const std::function<void()>& dessi
 
 void avecOpacite(cairo_t* cr, double opacite, const Rect& boite, const std::function<void()>& dessin)
 {
-    if (opacite <= 0.001) return;
+    if (opacite <= opaciteNulle) return;
     if (opacite >= 0.999) {
         dessin();
         return;

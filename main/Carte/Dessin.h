@@ -47,6 +47,8 @@ void sourceMotif(cairo_t* cr, cairo_pattern_t* motif);
 // Disque flou analytique (grand halo) : disque de rayon `rayon`, flou d'écart type sigma.
 void disqueFlou(cairo_t* cr, double cx, double cy, double rayon, double sigma, Couleur c, double opacite);
 
+// Sous cette opacité, avecOpacite ne peint rien.
+constexpr double opaciteNulle = 0.001;
 // Peint `dessin` dans un groupe puis le compose à l'opacité donnée (rien sous 1/1000).
 void avecOpacite(cairo_t* cr, double opacite, const std::function<void()>& dessin);
 // De même, le groupe borné aux pixels de `boite` (points du repère courant), où tient tout le

@@ -1,5 +1,6 @@
 #include "Carte/Module.h"
 
+#include "Carte/VueConnexion.h"
 #include "Carte/gtk/AlerteGtk.h"
 #include "Carte/gtk/OuvrirFenetre.h"
 #include "Carte/gtk/ToucheAlt.h"
@@ -65,6 +66,7 @@ extern "C" __attribute__((visibility("default"))) int pavoix_carte_alerte(const 
 extern "C" __attribute__((visibility("default"))) int pavoix_carte_perte_ecran(void (*perte)())
 {
     if (!perte) return 0;
+    VueConnexion::preparerPolices();
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) return 0;
     GdkDisplay* affichage = gdk_display_get_default();
@@ -75,4 +77,10 @@ extern "C" __attribute__((visibility("default"))) int pavoix_carte_perte_ecran(v
     return 1;
 }
 
-extern "C" __attribute__((visibility("default"))) int pavoix_carte_alt_tenue() { return toucheAltTenue() ? 1 : 0; }
+// Le lancement passe ici avant la carte (GTK s'y ouvre) : les polices de la carte se préparent
+// dès maintenant, pendant la lecture du jeton, comme pour une carte ouverte d'emblée.
+extern "C" __attribute__((visibility("default"))) int pavoix_carte_alt_tenue()
+{
+    VueConnexion::preparerPolices();
+    return toucheAltTenue() ? 1 : 0;
+}

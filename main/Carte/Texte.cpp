@@ -5,25 +5,30 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
+#include <utility>
 #include <tuple>
+#include <vector>
 
 namespace {
+PangoContext* nouveauContexte(PangoFontMap* carte)
+{
+    PangoContext* c = pango_font_map_create_context(carte);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(c, FALSE);
+    pango_context_set_base_dir(c, PANGO_DIRECTION_LTR);
+    return c;
+}
+
 PangoContext* contexte()
 {
     // Un contexte pour tout le processus (fil principal seulement).
-    static PangoContext* ctx = [] {
-        PangoFontMap* carte = pango_cairo_font_map_get_default();
-        PangoContext* c = pango_font_map_create_context(carte);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(c, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(c, FALSE);
-        pango_context_set_base_dir(c, PANGO_DIRECTION_LTR);
-        return c;
-    }();
+    static PangoContext* ctx = nouveauContexte(pango_cairo_font_map_get_default());
     return ctx;
 }
 
@@ -76,6 +81,33 @@ const Mise& miseEnPage(const std::string& texte, const Police& police, int tronc
     return cache.emplace(cle, m).first->second;
 }
 }  // namespace
+
+void chaufferPolices(const std::vector<Police>& polices)
+{
+    static bool fait = false;
+    if (std::exchange(fait, true)) return;
+    // La carte de polices du fil principal lit la configuration de fontconfig sur un fil de
+    // Pango dès sa création : pendant que GTK s'ouvre plutôt qu'à la première mesure.
+    (void)contexte();
+    // Les faces ouvertes ici (FreeType, fichiers projetés) sont partagées par Cairo avec la
+    // carte de polices du fil principal ; celle-ci, propre au fil, est rendue à la fin.
+    std::thread([polices] {
+        PangoFontMap* carte = pango_cairo_font_map_new();
+        PangoContext* c = nouveauContexte(carte);
+        for (const Police& police : polices) {
+            PangoLayout* mise = pango_layout_new(c);
+            PangoFontDescription* d = description(police);
+            pango_layout_set_font_description(mise, d);
+            pango_font_description_free(d);
+            pango_layout_set_text(mise, "Ag", -1);
+            PangoRectangle r;
+            pango_layout_get_extents(mise, nullptr, &r);
+            g_object_unref(mise);
+        }
+        g_object_unref(c);
+        g_object_unref(carte);
+    }).detach();
+}
 
 double hauteurLigne(const Police& police)
 {

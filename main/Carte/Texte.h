@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct Police {
     double taille = 13;
@@ -20,6 +21,11 @@ struct Police {
 };
 
 enum class Alignement { gauche, centre };
+
+// Avant la première mesure, au départ du processus : fontconfig se lit et les faces de ces
+// polices s'ouvrent sur des fils de fond, pendant que le fil principal fait autre chose. Une
+// fois par processus ; la mesure suivante attend ce qui n'est pas fini, rien ne change au rendu.
+void chaufferPolices(const std::vector<Police>& polices);
 
 // Hauteur d'une ligne de cette police (ascendante + descendante), en points.
 double hauteurLigne(const Police& police);

@@ -94,6 +94,8 @@ VueConnexion::VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage)
     apparue_ = Anime(modele_->apercu() || modele_->rideau ? 1 : 0);
 }
 
+void VueConnexion::preparerPolices() { chaufferPolices({policeSalut, policeTitre, policeIndice, policePied}); }
+
 VueConnexion::~VueConnexion()
 {
     if (logo_) cairo_surface_destroy(logo_);
@@ -178,13 +180,20 @@ void VueConnexion::suivre(double t)
     }
 }
 
+double VueConnexion::opacite(double t) const
+{
+    return std::clamp(apparue_.valeur(t), 0.0, 1.0) * (1 - depart_.valeur(t));
+}
+
+bool VueConnexion::transparente(double t) const { return opacite(t) <= opaciteNulle; }
+
 void VueConnexion::dessiner(cairo_t* cr, double t, double date)
 {
     suivre(t);
     const double a = apparue_.valeur(t);
     const double d = depart_.valeur(t);
     const double echelle = (0.9 + 0.1 * a) + (1.06 - (0.9 + 0.1 * a)) * d;
-    const double opacite = std::clamp(a, 0.0, 1.0) * (1 - d);
+    const double opacite = this->opacite(t);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     faceEntiere_ = x0 <= marge && y0 <= marge && x1 >= marge + largeur && y1 >= marge + hauteur;

@@ -44,6 +44,10 @@ public:
     VueConnexion(std::shared_ptr<Connexion> modele, Reglage reglage);
     ~VueConnexion();
 
+    // Au départ du processus, avant toute vue : les polices de la carte se préparent sur des
+    // fils de fond (chaufferPolices).
+    static void preparerPolices();
+
     static constexpr double largeur = 400, hauteur = 560, marge = 20;
     static constexpr double largeurCommande = 260, hauteurTextes = 43, hauteurBas = 80;
 
@@ -89,6 +93,8 @@ public:
     // nullopt : toute la carte. Une image découpée à ces zones est identique, dedans, à une image entière : le
     // fond n'avance que dans une image qui couvre toute la face.
     std::optional<std::vector<Rect>> zonesChangees(double t, double date) const;
+    // L'image à l'instant `t` ne dessinerait rien (avant l'arrivée, ou après le départ).
+    bool transparente(double t) const;
     // Oublie les images gardées d'une image à l'autre (fond, couches fixes) : l'image suivante
     // les refait, identiques. Rend leur mémoire quand la carte est cachée.
     void oublierImages();
@@ -96,6 +102,7 @@ public:
     std::string salutation() const;
 
 private:
+    double opacite(double t) const;
     void suivre(double t);
     AjoutsVue ajouts() const;
     Ordre ordre() const;

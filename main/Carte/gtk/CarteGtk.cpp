@@ -2,6 +2,7 @@
 
 #include "Carte/Contraste.h"
 #include "Carte/Dessin.h"
+#include "Carte/Forme.h"
 #include "Carte/ModeleCarte.h"
 #include "Carte/ToucheChiffre.h"
 
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,7 +147,7 @@ void CarteGtk::former()
     rectangleArrondi(cr, {m, m, largeur - 2 * m, hauteur - 2 * m}, rayonForme);
     cairo_fill(cr);
     cairo_destroy(cr);
-    cairo_region_t* forme = gdk_cairo_region_create_from_surface(masque);
+    cairo_region_t* forme = regionCouverte(masque);
     GdkWindow* g = gtk_widget_get_window(fenetre_);
     gdk_window_shape_combine_region(g, forme, 0, 0);
     gdk_window_input_shape_combine_region(g, forme, 0, 0);
@@ -238,6 +240,33 @@ void CarteGtk::montrer()
 
 void CarteGtk::apresPremiereImage(std::function<void()> f) { apresPremiereImage_ = std::move(f); }
 
+void CarteGtk::retenirVoile(std::function<void()> repris)
+{
+    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(voile_));
+    if (voileRetenu_ || apparue_ || !g) return;
+    gdk_window_freeze_updates(g);
+    voileRepris_ = std::move(repris);
+    voileRetenu_ = g_timeout_add(250, [](gpointer moi) {
+        auto* c = static_cast<CarteGtk*>(moi);
+        c->voileRetenu_ = 0;  // la source finit ici
+        c->degelerVoile();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void CarteGtk::relacherVoile()
+{
+    if (!voileRetenu_) return;
+    g_source_remove(std::exchange(voileRetenu_, 0));
+    degelerVoile();
+}
+
+void CarteGtk::degelerVoile()
+{
+    gdk_window_thaw_updates(gtk_widget_get_window(GTK_WIDGET(voile_)));
+    if (auto repris = std::exchange(voileRepris_, nullptr)) repris();
+}
+
 void CarteGtk::animer()
 {
     gtk_widget_queue_draw(fenetre_);
@@ -275,8 +304,11 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
     cairo_surface_t* cible = cairo_get_target(cr);
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(cible, &sx, &sy);
-    if (sx == 1 && sy == 1) {
-        c->peindre(cr);
+    // Une image où la vue ne dessine rien (la première : l'arrivée y part de zéro) n'est que
+    // le fond effacé : peinte directement.
+    const double t = maintenant();
+    if ((sx == 1 && sy == 1) || !c->vue_ || c->vue_->transparente(t)) {
+        c->peindre(cr, t);
         return TRUE;
     }
     cairo_matrix_t m;
@@ -294,16 +326,15 @@ gboolean CarteGtk::dessiner(GtkWidget*, cairo_t* cr, gpointer moi)
         cairo_clip(ci);
     }
     cairo_rectangle_list_destroy(decoupe);
-    c->peindre(ci);
+    c->peindre(ci, t);
     cairo_destroy(ci);
     cairo_surface_set_device_scale(cible, sx, sy);
     return TRUE;
 }
 
-void CarteGtk::peindre(cairo_t* cr)
+void CarteGtk::peindre(cairo_t* cr, double t)
 {
     auto* c = this;
-    const double t = maintenant();
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (c->compose_) cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -330,6 +361,7 @@ void CarteGtk::peindre(cairo_t* cr)
         }
     }
     c->vue_->dessiner(cr, t, date());
+    if (!c->vue_->transparente(t)) c->relacherVoile();
     if (c->vue_->anime(t) && !c->tic_) c->animer();
 }
 

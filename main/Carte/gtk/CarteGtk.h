@@ -53,6 +53,11 @@ public:
     // `f` une fois, juste après la première image de la carte (l'image partie) : ce qui ne
     // doit pas la retarder. `f` doit rendre la main vite.
     void apresPremiereImage(std::function<void()> f);
+    // Le voile, montré avant la carte, ne se peint qu'après la première image où la carte se
+    // voit (un quart de seconde au plus) : cette image ne l'attend pas. Jusque-là la fenêtre
+    // du voile, gelée, laisse voir l'écran tel quel, comme son fondu à zéro ; `repris` est
+    // appelé au dégel (le fondu du voile part de là).
+    void retenirVoile(std::function<void()> repris);
     // Défait la vue : le mot de passe en cours de saisie est effacé (à la fin du processus).
     void oublier();
     GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
@@ -78,11 +83,13 @@ private:
     static gboolean relire(gpointer moi);
     void planifierLecture();
     void remettreSaisie();
-    void peindre(cairo_t* cr);
+    void peindre(cairo_t* cr, double t);
     void animer();
     void former();
     void revoirActivite();
     void revoirPrise(bool reprendre);
+    void relacherVoile();
+    void degelerVoile();
 
     GtkWidget* fenetre_;
     GtkWindow* voile_;
@@ -94,6 +101,8 @@ private:
     bool apparue_ = false;
     bool affichee_ = false;
     guint tic_ = 0;
+    guint voileRetenu_ = 0;  // la borne de la retenue du voile, tant qu'il est retenu
+    std::function<void()> voileRepris_;
     std::shared_ptr<Connexion> modele_;
     std::unique_ptr<VueConnexion> vue_;
     Connexion::Abonnement abonnement_;

@@ -19,6 +19,8 @@ public:
     EcranGtk(VoileGtk& voile, CarteGtk& carte) : voile_(voile), carte_(carte) {}
     void montrer(bool rideau) override
     {
+        // En rideau, le voile est opaque dès sa première image : rien ne passe avant lui.
+        if (!rideau) carte_.retenirVoile([&voile = voile_] { voile.fonduDepuisMaintenant(); });
         voile_.montrer(rideau, carte_.fenetre());
         carte_.montrer();
     }
@@ -33,6 +35,8 @@ private:
 bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai,
                    std::function<void()> apresCarte)
 {
+    // Fontconfig et les polices de la carte se lisent sur des fils de fond pendant que GTK s'ouvre.
+    VueConnexion::preparerPolices();
     // X11 seulement : sous Wayland, XWayland.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {

@@ -157,6 +157,11 @@ void VoileGtk::afficher()
     if (duree_ > 0) debut_ = secondes(g_get_monotonic_time());  // le fondu part de l'apparition
 }
 
+void VoileGtk::fonduDepuisMaintenant()
+{
+    if (duree_ > 0) debut_ = secondes(g_get_monotonic_time());
+}
+
 void VoileGtk::fondre(std::function<void()> fini) { animer(0, dureeDisparition, std::move(fini)); }
 
 void VoileGtk::animer(double vers, double duree, std::function<void()> fini)

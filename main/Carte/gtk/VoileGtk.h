@@ -1,7 +1,8 @@
 // VoileGtk : le voile, une fenêtre sans bordure sur tout l'écran de la carte, au-dessus des
 // fenêtres ordinaires, jamais au clavier, que les clics traversent (forme d'entrée vide).
 //
-// Montré le premier, la carte juste après lui, au-dessus.
+// Montré le premier, la carte juste après lui, au-dessus ; peint seulement après la première
+// image où la carte se voit (CarteGtk::retenirVoile), son apparition partant de là.
 //
 // Il assombrit et floute ce qui est à l'écran : quand l'écran se lit (X11), son image prise
 // avant le voile, floutée hors du fil principal (bords compris) puis assombrie à `opacite` ; quand il ne se
@@ -34,6 +35,9 @@ public:
     // `dessus` : la fenêtre qui reste au-dessus du voile (la carte).
     void montrer(bool opaque, GtkWindow* dessus);
     void fondre(std::function<void()> fini);
+    // Peint pour la première fois après une retenue (fenêtre gelée) : l'apparition en cours
+    // part d'ici, comme d'un voile montré à cet instant.
+    void fonduDepuisMaintenant();
     GtkWindow* fenetre() const { return GTK_WINDOW(fenetre_); }
 
 private:

@@ -1,5 +1,6 @@
-// SonsCanberra : les sons de la carte par libcanberra. Lié au module de la carte seulement :
-// les verbes qui répondent vite ne chargent pas libcanberra.
+// SonsCanberra : les sons de la carte par libcanberra. Dans le module de la carte seulement,
+// et libcanberra ouverte au premier son (dlopen) : ni les verbes qui répondent vite ni la
+// première image de la carte ne paient son chargement.
 //
 // Chaque son : d'abord un fichier du thème de sons freedesktop, sinon un identifiant
 // d'évènement cherché dans le thème de l'utilisateur. Réussite : "complete.oga" / "complete" ;
@@ -49,9 +50,11 @@ public:
 
 private:
     void jouer(const Son& son);
+    bool ouvrir();  // le contexte, créé au premier son ; faux sans libcanberra ni contexte
 
     Catalogue catalogue_;
     ca_context* contexte_ = nullptr;
+    bool ouvert_ = false;
     std::optional<std::string> enCours_;
     std::uint32_t numero_ = 0;
 };
