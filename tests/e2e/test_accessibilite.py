@@ -252,7 +252,10 @@ class Accessibilite(unittest.TestCase):
         time.sleep(0.5)
         with open(trace.name, "rb") as f:
             bus = f.read()
-        self.assertIn("Mot de passe du poste".encode(), bus, "le moniteur a bien vu passer la carte")
+        # Les événements passent toujours par le bus (les questions d'un lecteur d'écran peuvent
+        # prendre une connexion directe) : les points insérés prouvent que le moniteur voyait le
+        # texte du champ.
+        self.assertIn("\u2022".encode(), bus, "le moniteur a bien vu passer le texte du champ")
         for secret in (FAUX, MOT_DE_PASSE):
             self.assertNotIn(secret.encode(), bus)
 
