@@ -104,13 +104,21 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
     auto pixel = [&](int i, int j) { return colonne(i) + static_cast<size_t>(j) * 4; };
     // Colonne i de l'image ↔ abscisse x (points) de son centre ; ligne j ↔ ordonnée (pixels de l'appareil).
     const double ox = m.x0 - pixels->x, oy = m.y0 - pixels->y;
-    std::vector<std::array<float, 4>> teintes(static_cast<size_t>(L));
+    std::vector<std::array<float, 4>>& teintes = travail.teintes;
+    teintes.resize(static_cast<size_t>(L));
     for (int i = 0; i < L; ++i) teintes[static_cast<size_t>(i)] = teinte(((i + 0.5 - ox) / s) / w);
 
     // 1. Les vagues, dans l'ordre : la lueur, puis le trait.
     const size_t n = static_cast<size_t>(std::floor(w / 2 + 1e-9)) + 1;
-    std::vector<double> enveloppes(n), ys(n);
-    for (size_t k = 0; k < n; ++k) enveloppes[k] = std::pow(std::max(0.0, std::sin(pi * 2.0 * static_cast<double>(k) / w)), 1.6);
+    // L'enveloppe ne dépend que de la largeur : gardée d'une image à l'autre.
+    std::vector<double>& enveloppes = travail.enveloppes;
+    std::vector<double>& ys = travail.ys;
+    if (travail.largeurEnveloppes != w || enveloppes.size() != n) {
+        enveloppes.resize(n);
+        for (size_t k = 0; k < n; ++k) enveloppes[k] = std::pow(std::max(0.0, std::sin(pi * 2.0 * static_cast<double>(k) / w)), 1.6);
+        travail.largeurEnveloppes = w;
+    }
+    ys.resize(n);
     const double gauche = ox, droite = ox + w * s;  // bouts de la bande, pixels de l'image
     for (const Ruban& r : FluxOuverture::rubans()) {
         const double phase = std::fmod(r.vitesse * t, 2 * pi) + r.phase;

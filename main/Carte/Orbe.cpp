@@ -197,7 +197,8 @@ namespace {
 // `resolution` pixels par point), la couverture du trait et l'image alignée sur les pixels de
 // l'appareil, et le passage des pixels de ces images au repère de l'arc (points, non tourné).
 struct TravailArc {
-    cairo_surface_t* lueur;
+    const unsigned char* lueur;  // A8, coteLueur pixels de côté
+    int coteLueur, pasLueur;
     double resolution, rayonLueur;
     cairo_matrix_t versArc;
     const unsigned char* couverture;
@@ -250,13 +251,12 @@ bool etendueDeLaLigne(const TravailArc& w, int y, int& debut, int& videDebut, in
 
 // L'alpha de la lueur au point (u, v) de son image (16.16, centre des pixels), en bilinéaire ;
 // 0 hors de l'image.
-int lueurEn(const TravailArc& w, int64_t u, int64_t v)
+inline int lueurEn(const TravailArc& w, int64_t u, int64_t v)
 {
-    const int cote = cairo_image_surface_get_width(w.lueur);
-    const int pas = cairo_image_surface_get_stride(w.lueur);
+    const int pas = w.pasLueur;
     const int64_t iu = u >> 16, iv = v >> 16;
-    if (iu < 0 || iv < 0 || iu >= cote - 1 || iv >= cote - 1) return 0;
-    const unsigned char* p = cairo_image_surface_get_data(w.lueur) + iv * pas + iu;
+    if (iu < 0 || iv < 0 || iu >= w.coteLueur - 1 || iv >= w.coteLueur - 1) return 0;
+    const unsigned char* p = w.lueur + iv * pas + iu;
     const int fu = static_cast<int>((u >> 8) & 0xff), fv = static_cast<int>((v >> 8) & 0xff);
     const int haut = p[0] * (256 - fu) + p[1] * fu, bas = p[pas] * (256 - fu) + p[pas + 1] * fu;
     return (haut * (256 - fv) + bas * fv + (1 << 15)) >> 16;
@@ -277,16 +277,21 @@ uint32_t pixelDuTrait(const TravailArc& w, int x, int y, unsigned char couvertur
                  couleur.g * aTrait + c1.g * aLueur * reste, couleur.b * aTrait + c1.b * aLueur * reste);
 }
 
-// La ligne y de l'image : effacée, puis lueur et trait sur son étendue.
-void composerLaLigne(const TravailArc& w, int y)
+// La ligne y de l'image : effacée, puis lueur et trait sur son étendue, que rend [debut, fin)
+// (vide : debut ≥ fin).
+void composerLaLigne(const TravailArc& w, int y, int& debut, int& fin)
 {
     auto* ligne = reinterpret_cast<uint32_t*>(w.image + static_cast<ptrdiff_t>(y) * w.pasImage);
     const unsigned char* cv = w.couverture + static_cast<ptrdiff_t>(y) * w.pasCouverture;
     std::fill(ligne, ligne + w.largeur, 0u);
-    int debut, videDebut, videFin, fin;
-    if (!etendueDeLaLigne(w, y, debut, videDebut, videFin, fin)) return;
+    int videDebut, videFin;
+    debut = fin = 0;
+    if (!etendueDeLaLigne(w, y, debut, videDebut, videFin, fin)) {
+        debut = fin = 0;
+        return;
+    }
     // Point de la lueur (16.16, centre des pixels) pour le centre de chaque pixel de la ligne.
-    const double r = w.resolution, demi = cairo_image_surface_get_width(w.lueur) / 2.0 - 0.5;
+    const double r = w.resolution, demi = w.coteLueur / 2.0 - 0.5;
     constexpr double un = 65536;
     const auto du = static_cast<int64_t>(w.versArc.xx * r * un), dv = static_cast<int64_t>(w.versArc.yx * r * un);
     for (const auto& [de, a] : {std::pair{debut, videDebut}, std::pair{videFin, fin}}) {
@@ -334,7 +339,9 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
     couvrirArc(couverture, versImage);
     cairo_surface_flush(image);
 
-    TravailArc w{lueur, resolution, rayonLueur, versImage, cairo_image_surface_get_data(couverture),
+    cairo_surface_flush(lueur);
+    TravailArc w{cairo_image_surface_get_data(lueur), cairo_image_surface_get_width(lueur),
+                 cairo_image_surface_get_stride(lueur), resolution, rayonLueur, versImage, cairo_image_surface_get_data(couverture),
                  cairo_image_surface_get_stride(couverture), cairo_image_surface_get_data(image),
                  cairo_image_surface_get_stride(image), pixels->l, c0, c1, {}};
     cairo_matrix_invert(&w.versArc);
@@ -342,10 +349,25 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
         const double a = 0.9 * v / 255;
         w.teinteLueur[v] = pixel(a, c1.r * a, c1.g * a, c1.b * a);
     }
-    for (int y = 0; y < pixels->h; ++y) composerLaLigne(w, y);
+    // La boîte des pixels touchés : au-dehors tout est transparent, rien à envoyer ni composer
+    // (un peu plus de la moitié du carré de la lueur).
+    int x0 = pixels->l, x1 = 0, y0 = pixels->h, y1 = 0;
+    for (int y = 0; y < pixels->h; ++y) {
+        int debut, fin;
+        composerLaLigne(w, y, debut, fin);
+        if (debut >= fin) continue;
+        x0 = std::min(x0, debut), x1 = std::max(x1, fin);
+        y0 = std::min(y0, y), y1 = y + 1;
+    }
     cairo_surface_mark_dirty(image);
+    if (x0 >= x1 || y0 >= y1) {
+        cairo_restore(cr);
+        return;
+    }
 
     cairo_identity_matrix(cr);
+    cairo_rectangle(cr, pixels->x + x0, pixels->y + y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
     cairo_set_source_surface(cr, image, pixels->x, pixels->y);
     if (opacite >= 0.999) cairo_paint(cr);
     else cairo_paint_with_alpha(cr, opacite);
