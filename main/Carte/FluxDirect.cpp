@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -60,11 +61,17 @@ std::array<float, 4> teinte(double u)
             static_cast<float>((v.b + (q.b - v.b) * k) * a), static_cast<float>(a)};
 }
 
-// pixel = couleur × alpha par-dessus pixel.
+// pixel = couleur × alpha par-dessus pixel. Les quatre canaux en un seul vecteur : le compilateur
+// ne les regroupait pas de lui-même (mêmes opérations, même résultat).
+using Quatre = float __attribute__((vector_size(16)));
 inline void poser(float* p, const std::array<float, 4>& c, float alpha)
 {
+    Quatre v, k;
+    std::memcpy(&v, p, sizeof v);
+    std::memcpy(&k, c.data(), sizeof k);
     const float reste = 1 - c[3] * alpha;
-    for (int k = 0; k < 4; ++k) p[k] = c[k] * alpha + p[k] * reste;
+    v = k * alpha + v * reste;
+    std::memcpy(p, &v, sizeof v);
 }
 }  // namespace
 
