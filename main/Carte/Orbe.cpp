@@ -96,7 +96,7 @@ void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
 // leur repère local et posées sous la transformation du moment.
 struct Orbe::Caches {
     ImageLocale halo, lueurArc;
-    Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande, imageHalo;
+    Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande;
     Calque piste, allume, noyau, blanc, eclaire, rouge, coche;
 };
 
@@ -400,56 +400,37 @@ void Orbe::couvrirArc(cairo_surface_t* couverture, const cairo_matrix_t& versIma
 }
 
 // Le halo : un disque de 112 points en dégradé radial (c0 à 0,48 au rayon 34, c1 à 0,14 au rayon
-// 73, transparent au rayon 112), à l'échelle de la respiration. Sa couleur ne dépend que de la
-// distance au centre : calculée pour chaque pixel d'une image de travail alignée (boucle
-// vectorisée), posée d'un coup. L'échelle change à chaque image, rien d'autre à garder.
-// Sous une transformation tournée (jamais sur la carte), l'image à l'échelle 1 posée par Cairo.
+// 73, transparent au rayon 112), à l'échelle de la respiration. Il ne change qu'avec la teinte :
+// calculé une fois (boucle vectorisée, un quart recopié en miroir) à l'échelle 1 aux pixels de
+// l'appareil, gardé, puis posé à chaque image sous l'échelle du moment, en bilinéaire. Le
+// dégradé est lisse (ses coudes ne changent de pente que de 0,01 par point) : rééchantillonné,
+// il s'écarte de moins d'un 255e du calcul exact, et sur la fenêtre c'est le serveur qui
+// l'agrandit, sans rien recalculer ni renvoyer par image.
 void Orbe::dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const
 {
     Caches& k = *caches_;
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
-    cairo_scale(cr, s, s);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    const auto pixels = pixelsDe(cr, {-112, -112, 224, 224});
-    cairo_surface_t* image = pixels && m.xy == 0 && m.yx == 0 && m.xx == m.yy && m.xx > 0
-        ? k.imageHalo.pret(CAIRO_FORMAT_ARGB32, pixels->l, pixels->h, false) : nullptr;
-    if (!image) {
-        k.halo.preparer(112, resolutionLocale(cr), CAIRO_FORMAT_ARGB32, {rouge}, [&](cairo_t* c) {
-            cairo_pattern_t* halo = cairo_pattern_create_radial(0, 0, 34, 0, 0, 112);
-            cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
-            cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
-            cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
-            sourceMotif(c, halo);
-            cercle(c, 0, 0, 112);
-            cairo_fill(c);
-        });
-        sourceMotif(cr, k.halo.motif());
-        cairo_paint(cr);
-        cairo_restore(cr);
-        return;
-    }
-    cairo_surface_flush(image);
-    unsigned char* d = cairo_image_surface_get_data(image);
-    const int pasImage = cairo_image_surface_get_stride(image);
-    const double x0 = m.x0 - pixels->x, y0 = m.y0 - pixels->y;  // centre, pixels de l'image
-    const DegradeRadial degrade{34, 112, {static_cast<float>(c0.r), static_cast<float>(c0.g), static_cast<float>(c0.b)}, 0.48f,
-                                {static_cast<float>(c1.r), static_cast<float>(c1.g), static_cast<float>(c1.b)}, 0.14f};
-    // Centre au milieu exact de l'image : le halo y est symétrique (pixels i et côté − 1 − i),
-    // le quart haut gauche est calculé puis recopié en miroir (completerQuarts).
-    const bool symetrique = 2 * x0 == pixels->l && 2 * y0 == pixels->h;
-    const int lignes = symetrique ? (pixels->h + 1) / 2 : pixels->h, colonnes = symetrique ? (pixels->l + 1) / 2 : pixels->l;
-    for (int y = 0; y < lignes; ++y)
-        ligneRadiale(reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pasImage), colonnes,
-                     static_cast<float>(0.5 - x0), static_cast<float>(y + 0.5 - y0), static_cast<float>(m.xx), degrade);
-    if (symetrique) {
+    const double resolution = resolutionLocale(cr);
+    // Chaque pixel de l'image est écrit par le calcul exact : rien à dessiner avant.
+    k.halo.preparer(112, resolution, CAIRO_FORMAT_ARGB32, {rouge}, [](cairo_t*) {}, [&](cairo_surface_t* image) {
+        // Le disque exact pixel par pixel (l'image est centrée : un quart puis son miroir).
+        const int cote = cairo_image_surface_get_width(image);
+        unsigned char* d = cairo_image_surface_get_data(image);
+        const int pas = cairo_image_surface_get_stride(image);
+        const DegradeRadial degrade{34, 112, {static_cast<float>(c0.r), static_cast<float>(c0.g), static_cast<float>(c0.b)}, 0.48f,
+                                    {static_cast<float>(c1.r), static_cast<float>(c1.g), static_cast<float>(c1.b)}, 0.14f};
+        const int moitie = (cote + 1) / 2;
+        for (int y = 0; y < moitie; ++y)
+            ligneRadiale(reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pas), moitie,
+                         static_cast<float>(0.5 - cote / 2.0), static_cast<float>(y + 0.5 - cote / 2.0),
+                         static_cast<float>(resolution), degrade);
         cairo_surface_mark_dirty(image);
         completerQuarts(image);
-    }
-    cairo_surface_mark_dirty(image);
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, image, pixels->x, pixels->y);
+        cairo_surface_mark_dirty(image);
+    });
+    cairo_scale(cr, s, s);
+    sourceMotif(cr, k.halo.motif());  // transparent au-delà de l'image
     cairo_paint(cr);
     cairo_restore(cr);
 }
