@@ -11,6 +11,10 @@
 2. La mémoire de pointe (VmHWM) 2 s après le lancement, contre la même ancre ; le processeur du
    flux d'ouverture (rideau) de 1 s à 5 s contre l'ancre --lueur (toute la surface redessinée à
    chaque image) ; le processeur de l'attente du doigt (orbe, avec le faux fprintd).
+3. Où le dessin se fait : sur la même fenêtre de temps, le processeur du serveur X (le Xvfb que
+   tests/monde a lancé, frère de ce banc dans l'arbre des processus) à côté de celui du
+   processus, et les images par seconde que chacun remet (comptées par premiere_image.so) :
+   l'ancre peint son dégradé plein écran par le serveur, la carte compose surtout chez elle.
 """
 import os
 import statistics
@@ -55,6 +59,28 @@ def premiere_image(commande, env=None, images=1, voile=False):
             p.wait()
 
 
+def serveur_x():
+    """Le numéro du Xvfb de ce monde : MONDE_XVFB s'il est donné, sinon le Xvfb frère de ce banc
+    (tests/monde lance l'un et l'autre) ; None sans lui."""
+    if os.environ.get("MONDE_XVFB"):
+        return int(os.environ["MONDE_XVFB"])
+    parent = os.getppid()
+    for nom in os.listdir("/proc"):
+        if not nom.isdigit():
+            continue
+        try:
+            with open(f"/proc/{nom}/stat") as f:
+                tete, reste = f.read().rsplit(")", 1)
+        except OSError:
+            continue
+        if int(reste.split()[1]) == parent and tete.split("(", 1)[1] == "Xvfb":
+            return int(nom)
+    return None
+
+
+XVFB = serveur_x()
+
+
 def cpu(pid):
     with open(f"/proc/{pid}/stat") as f:
         champs = f.read().rsplit(")", 1)[1].split()
@@ -69,19 +95,49 @@ def pointe(pid):
     return 0
 
 
+class Charge:
+    """Sur une même fenêtre de temps : % d'un cœur du processus et du serveur X, images remises
+    par seconde, mémoire de pointe du processus (Mio)."""
+
+    def __init__(self, processus, serveur, images, pic):
+        self.processus, self.serveur, self.images, self.pic = processus, serveur, images, pic
+
+    @property
+    def total(self):
+        return self.processus + self.serveur
+
+
+def charge_complete(commande, env=None, attente=2.0, duree=5.0):
+    with tempfile.NamedTemporaryFile(prefix="images-") as compte:
+        compte.write(bytes(8))
+        compte.flush()
+
+        def images():
+            compte.seek(0)
+            return int.from_bytes(compte.read(8), sys.byteorder)
+
+        e = dict(os.environ, LD_PRELOAD=SHIM, IMAGES_COMPTEES=compte.name, **(env or {}))
+        p = subprocess.Popen(commande, env=e, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(attente)
+            c0, x0, i0, t0 = cpu(p.pid), cpu(XVFB) if XVFB else 0, images(), time.monotonic()
+            time.sleep(duree)
+            c1, x1, i1, t1 = cpu(p.pid), cpu(XVFB) if XVFB else 0, images(), time.monotonic()
+            return Charge(100 * (c1 - c0) / TIC / (t1 - t0), 100 * (x1 - x0) / TIC / (t1 - t0),
+                          (i1 - i0) / (t1 - t0), pointe(p.pid))
+        finally:
+            p.kill()
+            p.wait()
+
+
 def charge(commande, env=None, attente=2.0, duree=5.0):
     """% d'un cœur entre attente et attente + duree, et la mémoire de pointe (Mio)."""
-    p = subprocess.Popen(commande, env=dict(os.environ, **(env or {})), stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
-    try:
-        time.sleep(attente)
-        c0, t0 = cpu(p.pid), time.monotonic()
-        time.sleep(duree)
-        c1, t1 = cpu(p.pid), time.monotonic()
-        return 100 * (c1 - c0) / TIC / (t1 - t0), pointe(p.pid)
-    finally:
-        p.kill()
-        p.wait()
+    c = charge_complete(commande, env, attente, duree)
+    return c.processus, c.pic
+
+
+def dire_serveur(c):
+    return f"{c.processus:.1f} % + serveur X {c.serveur:.1f} % = {c.total:.1f} % d'un cœur, {c.images:.1f} images/s"
 
 
 def memoire(commande, attente=2.0):
@@ -113,12 +169,13 @@ def main():
           f"{statistics.median(voile):.1f} ms")
 
     # Mémoire à 2 s et processeur de 1 s à 5 s, par tours alternés contre les ancres.
-    m_ancre, m_carte, c_lueur, c_rideau = [], [], [], []
+    m_ancre, m_carte, k_lueur, k_rideau = [], [], [], []
     for _ in range(max(1, TOURS // 3)):
         m_ancre.append(memoire([ANCRE]))
         m_carte.append(memoire([PAVOIX, "essai"]))
-        c_lueur.append(charge([ANCRE, "--lueur"], attente=1.0, duree=4.0)[0])
-        c_rideau.append(charge([PAVOIX, "rideau", "--duree", "30"], attente=1.0, duree=4.0)[0])
+        k_lueur.append(charge_complete([ANCRE, "--lueur"], attente=1.0, duree=4.0))
+        k_rideau.append(charge_complete([PAVOIX, "rideau", "--duree", "30"], attente=1.0, duree=4.0))
+    c_lueur, c_rideau = [k.processus for k in k_lueur], [k.processus for k in k_rideau]
     ma, mc = statistics.median(m_ancre), statistics.median(m_carte)
     print(f"  mémoire de pointe à 2 s : ancre GTK {ma:.1f} Mio, carte (essai) {mc:.1f} Mio, "
           f"rapport {mc / ma:.2f} (objectif ≤ 1,5)")
@@ -126,13 +183,32 @@ def main():
     print(f"  processeur de 1 s à 5 s : ancre à lueur {cl:.1f} %, flux d'ouverture (rideau) {cr:.1f} % d'un cœur, "
           f"rapport {cr / max(cl, 0.1):.2f} (objectif ≤ 4)")
 
-    ouverture, pic = charge([PAVOIX, "rideau", "--duree", "30"])
+    # Le même tour, processus et serveur X ensemble (médianes de chaque part) : où le dessin se fait.
+    def mediane(ks, champ):
+        return statistics.median(getattr(k, champ) for k in ks)
+    sl, sr = mediane(k_lueur, "total"), mediane(k_rideau, "total")
+    if XVFB:
+        print(f"  processeur du processus et du serveur X de 1 s à 5 s : ancre à lueur "
+              f"{mediane(k_lueur, 'processus'):.1f} % + serveur X {mediane(k_lueur, 'serveur'):.1f} % = {sl:.1f} %, "
+              f"{mediane(k_lueur, 'images'):.1f} images/s ; flux d'ouverture (rideau) "
+              f"{mediane(k_rideau, 'processus'):.1f} % + serveur X {mediane(k_rideau, 'serveur'):.1f} % = {sr:.1f} %, "
+              f"{mediane(k_rideau, 'images'):.1f} images/s ; rapport {sr / max(sl, 0.1):.2f}")
+    else:
+        print("  processeur du serveur X : Xvfb introuvable (lancer par tests/monde --x)")
+
+    k = charge_complete([PAVOIX, "rideau", "--duree", "30"])
+    ouverture, pic = k.processus, k.pic
     print(f"  flux d'ouverture (rideau) : {ouverture:.1f} % d'un cœur, pointe {pic:.1f} Mio")
+    if XVFB:
+        print(f"  flux d'ouverture (rideau), processus et serveur X : {dire_serveur(k)}")
 
     from fprintd_factice import BusSysteme, Fprintd
     with BusSysteme() as bus, Fprintd(bus):
-        orbe, pic = charge([PAVOIX, "essai"], env={"DBUS_SYSTEM_BUS_ADDRESS": bus.adresse})
+        k = charge_complete([PAVOIX, "essai"], env={"DBUS_SYSTEM_BUS_ADDRESS": bus.adresse})
+    orbe, pic = k.processus, k.pic
     print(f"  attente du doigt (orbe) : {orbe:.1f} % d'un cœur, pointe {pic:.1f} Mio")
+    if XVFB:
+        print(f"  attente du doigt (orbe), processus et serveur X : {dire_serveur(k)}")
     print(f"  objectifs : < {15 if echelle == '1' else 25} % d'un cœur, < 50 Mio")
 
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -60,11 +61,17 @@ std::array<float, 4> teinte(double u)
             static_cast<float>((v.b + (q.b - v.b) * k) * a), static_cast<float>(a)};
 }
 
-// pixel = couleur × alpha par-dessus pixel.
+// pixel = couleur × alpha par-dessus pixel. Les quatre canaux en un seul vecteur : le compilateur
+// ne les regroupait pas de lui-même (mêmes opérations, même résultat).
+using Quatre = float __attribute__((vector_size(16)));
 inline void poser(float* p, const std::array<float, 4>& c, float alpha)
 {
+    Quatre v, k;
+    std::memcpy(&v, p, sizeof v);
+    std::memcpy(&k, c.data(), sizeof k);
     const float reste = 1 - c[3] * alpha;
-    for (int k = 0; k < 4; ++k) p[k] = c[k] * alpha + p[k] * reste;
+    v = k * alpha + v * reste;
+    std::memcpy(p, &v, sizeof v);
 }
 }  // namespace
 
@@ -104,13 +111,21 @@ bool composerFluxDirect(cairo_t* cr, double w, double h, double t, TravailFlux& 
     auto pixel = [&](int i, int j) { return colonne(i) + static_cast<size_t>(j) * 4; };
     // Colonne i de l'image ↔ abscisse x (points) de son centre ; ligne j ↔ ordonnée (pixels de l'appareil).
     const double ox = m.x0 - pixels->x, oy = m.y0 - pixels->y;
-    std::vector<std::array<float, 4>> teintes(static_cast<size_t>(L));
+    std::vector<std::array<float, 4>>& teintes = travail.teintes;
+    teintes.resize(static_cast<size_t>(L));
     for (int i = 0; i < L; ++i) teintes[static_cast<size_t>(i)] = teinte(((i + 0.5 - ox) / s) / w);
 
     // 1. Les vagues, dans l'ordre : la lueur, puis le trait.
     const size_t n = static_cast<size_t>(std::floor(w / 2 + 1e-9)) + 1;
-    std::vector<double> enveloppes(n), ys(n);
-    for (size_t k = 0; k < n; ++k) enveloppes[k] = std::pow(std::max(0.0, std::sin(pi * 2.0 * static_cast<double>(k) / w)), 1.6);
+    // L'enveloppe ne dépend que de la largeur : gardée d'une image à l'autre.
+    std::vector<double>& enveloppes = travail.enveloppes;
+    std::vector<double>& ys = travail.ys;
+    if (travail.largeurEnveloppes != w || enveloppes.size() != n) {
+        enveloppes.resize(n);
+        for (size_t k = 0; k < n; ++k) enveloppes[k] = std::pow(std::max(0.0, std::sin(pi * 2.0 * static_cast<double>(k) / w)), 1.6);
+        travail.largeurEnveloppes = w;
+    }
+    ys.resize(n);
     const double gauche = ox, droite = ox + w * s;  // bouts de la bande, pixels de l'image
     for (const Ruban& r : FluxOuverture::rubans()) {
         const double phase = std::fmod(r.vitesse * t, 2 * pi) + r.phase;

@@ -18,6 +18,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <vector>
 
 class Tampon;
@@ -26,6 +27,9 @@ struct TravailFlux {
     std::vector<float> couleurs;  // l × h pixels prémultipliés, quatre flottants, par colonne
     std::vector<int> haut, bas;   // l'étendue touchée de chaque colonne
     std::vector<float> profil;    // le profil en travers de la lueur d'une vague
+    std::vector<std::array<float, 4>> teintes;  // la teinte de chaque colonne
+    std::vector<double> enveloppes, ys;         // l'enveloppe et une vague, tous les 2 points
+    double largeurEnveloppes = -1;              // la largeur de bande des enveloppes gardées
 };
 
 // Repère courant : l'origine au coin haut-gauche de la bande w × h, en points.

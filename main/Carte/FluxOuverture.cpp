@@ -70,8 +70,10 @@ void FluxOuverture::dessiner(cairo_t* cr, const Rect& cadre, double date, bool d
     };
     // Les points de chaque vague, tous les 2 points en x, calculés une fois pour sa lueur et son
     // trait ; l'enveloppe, qui ne dépend que de x, une fois pour les trois.
+    // (Le chemin direct a déjà posé les vagues : rien à calculer pour elles.)
     std::vector<double> enveloppes;
-    for (double x = 0; x <= w + 1e-9; x += 2) enveloppes.push_back(std::pow(std::max(0.0, std::sin(pi * x / w)), 1.6));
+    if (!direct)
+        for (double x = 0; x <= w + 1e-9; x += 2) enveloppes.push_back(std::pow(std::max(0.0, std::sin(pi * x / w)), 1.6));
     std::vector<double> ys(enveloppes.size());
     auto calculer = [&](const Ruban& r) {
         const double phase = std::fmod(r.vitesse * t, 2 * pi) + r.phase;

@@ -96,7 +96,7 @@ void Onde::dessiner(cairo_t* cr, double cx, double cy, double ecoule) const
 // leur repère local et posées sous la transformation du moment.
 struct Orbe::Caches {
     ImageLocale halo, lueurArc;
-    Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande, imageHalo;
+    Tampon couvertureArc, imageArc, bande, lueurBande, masqueBande;
     Calque piste, allume, noyau, blanc, eclaire, rouge, coche;
 };
 
@@ -197,7 +197,8 @@ namespace {
 // `resolution` pixels par point), la couverture du trait et l'image alignée sur les pixels de
 // l'appareil, et le passage des pixels de ces images au repère de l'arc (points, non tourné).
 struct TravailArc {
-    cairo_surface_t* lueur;
+    const unsigned char* lueur;  // A8, coteLueur pixels de côté
+    int coteLueur, pasLueur;
     double resolution, rayonLueur;
     cairo_matrix_t versArc;
     const unsigned char* couverture;
@@ -250,13 +251,12 @@ bool etendueDeLaLigne(const TravailArc& w, int y, int& debut, int& videDebut, in
 
 // L'alpha de la lueur au point (u, v) de son image (16.16, centre des pixels), en bilinéaire ;
 // 0 hors de l'image.
-int lueurEn(const TravailArc& w, int64_t u, int64_t v)
+inline int lueurEn(const TravailArc& w, int64_t u, int64_t v)
 {
-    const int cote = cairo_image_surface_get_width(w.lueur);
-    const int pas = cairo_image_surface_get_stride(w.lueur);
+    const int pas = w.pasLueur;
     const int64_t iu = u >> 16, iv = v >> 16;
-    if (iu < 0 || iv < 0 || iu >= cote - 1 || iv >= cote - 1) return 0;
-    const unsigned char* p = cairo_image_surface_get_data(w.lueur) + iv * pas + iu;
+    if (iu < 0 || iv < 0 || iu >= w.coteLueur - 1 || iv >= w.coteLueur - 1) return 0;
+    const unsigned char* p = w.lueur + iv * pas + iu;
     const int fu = static_cast<int>((u >> 8) & 0xff), fv = static_cast<int>((v >> 8) & 0xff);
     const int haut = p[0] * (256 - fu) + p[1] * fu, bas = p[pas] * (256 - fu) + p[pas + 1] * fu;
     return (haut * (256 - fv) + bas * fv + (1 << 15)) >> 16;
@@ -277,16 +277,21 @@ uint32_t pixelDuTrait(const TravailArc& w, int x, int y, unsigned char couvertur
                  couleur.g * aTrait + c1.g * aLueur * reste, couleur.b * aTrait + c1.b * aLueur * reste);
 }
 
-// La ligne y de l'image : effacée, puis lueur et trait sur son étendue.
-void composerLaLigne(const TravailArc& w, int y)
+// La ligne y de l'image : effacée, puis lueur et trait sur son étendue, que rend [debut, fin)
+// (vide : debut ≥ fin).
+void composerLaLigne(const TravailArc& w, int y, int& debut, int& fin)
 {
     auto* ligne = reinterpret_cast<uint32_t*>(w.image + static_cast<ptrdiff_t>(y) * w.pasImage);
     const unsigned char* cv = w.couverture + static_cast<ptrdiff_t>(y) * w.pasCouverture;
     std::fill(ligne, ligne + w.largeur, 0u);
-    int debut, videDebut, videFin, fin;
-    if (!etendueDeLaLigne(w, y, debut, videDebut, videFin, fin)) return;
+    int videDebut, videFin;
+    debut = fin = 0;
+    if (!etendueDeLaLigne(w, y, debut, videDebut, videFin, fin)) {
+        debut = fin = 0;
+        return;
+    }
     // Point de la lueur (16.16, centre des pixels) pour le centre de chaque pixel de la ligne.
-    const double r = w.resolution, demi = cairo_image_surface_get_width(w.lueur) / 2.0 - 0.5;
+    const double r = w.resolution, demi = w.coteLueur / 2.0 - 0.5;
     constexpr double un = 65536;
     const auto du = static_cast<int64_t>(w.versArc.xx * r * un), dv = static_cast<int64_t>(w.versArc.yx * r * un);
     for (const auto& [de, a] : {std::pair{debut, videDebut}, std::pair{videFin, fin}}) {
@@ -334,7 +339,9 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
     couvrirArc(couverture, versImage);
     cairo_surface_flush(image);
 
-    TravailArc w{lueur, resolution, rayonLueur, versImage, cairo_image_surface_get_data(couverture),
+    cairo_surface_flush(lueur);
+    TravailArc w{cairo_image_surface_get_data(lueur), cairo_image_surface_get_width(lueur),
+                 cairo_image_surface_get_stride(lueur), resolution, rayonLueur, versImage, cairo_image_surface_get_data(couverture),
                  cairo_image_surface_get_stride(couverture), cairo_image_surface_get_data(image),
                  cairo_image_surface_get_stride(image), pixels->l, c0, c1, {}};
     cairo_matrix_invert(&w.versArc);
@@ -342,10 +349,25 @@ void Orbe::dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur 
         const double a = 0.9 * v / 255;
         w.teinteLueur[v] = pixel(a, c1.r * a, c1.g * a, c1.b * a);
     }
-    for (int y = 0; y < pixels->h; ++y) composerLaLigne(w, y);
+    // La boîte des pixels touchés : au-dehors tout est transparent, rien à envoyer ni composer
+    // (un peu plus de la moitié du carré de la lueur).
+    int x0 = pixels->l, x1 = 0, y0 = pixels->h, y1 = 0;
+    for (int y = 0; y < pixels->h; ++y) {
+        int debut, fin;
+        composerLaLigne(w, y, debut, fin);
+        if (debut >= fin) continue;
+        x0 = std::min(x0, debut), x1 = std::max(x1, fin);
+        y0 = std::min(y0, y), y1 = y + 1;
+    }
     cairo_surface_mark_dirty(image);
+    if (x0 >= x1 || y0 >= y1) {
+        cairo_restore(cr);
+        return;
+    }
 
     cairo_identity_matrix(cr);
+    cairo_rectangle(cr, pixels->x + x0, pixels->y + y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
     cairo_set_source_surface(cr, image, pixels->x, pixels->y);
     if (opacite >= 0.999) cairo_paint(cr);
     else cairo_paint_with_alpha(cr, opacite);
@@ -378,56 +400,37 @@ void Orbe::couvrirArc(cairo_surface_t* couverture, const cairo_matrix_t& versIma
 }
 
 // Le halo : un disque de 112 points en dégradé radial (c0 à 0,48 au rayon 34, c1 à 0,14 au rayon
-// 73, transparent au rayon 112), à l'échelle de la respiration. Sa couleur ne dépend que de la
-// distance au centre : calculée pour chaque pixel d'une image de travail alignée (boucle
-// vectorisée), posée d'un coup. L'échelle change à chaque image, rien d'autre à garder.
-// Sous une transformation tournée (jamais sur la carte), l'image à l'échelle 1 posée par Cairo.
+// 73, transparent au rayon 112), à l'échelle de la respiration. Il ne change qu'avec la teinte :
+// calculé une fois (boucle vectorisée, un quart recopié en miroir) à l'échelle 1 aux pixels de
+// l'appareil, gardé, puis posé à chaque image sous l'échelle du moment, en bilinéaire. Le
+// dégradé est lisse (ses coudes ne changent de pente que de 0,01 par point) : rééchantillonné,
+// il s'écarte de moins d'un 255e du calcul exact, et sur la fenêtre c'est le serveur qui
+// l'agrandit, sans rien recalculer ni renvoyer par image.
 void Orbe::dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const
 {
     Caches& k = *caches_;
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
-    cairo_scale(cr, s, s);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    const auto pixels = pixelsDe(cr, {-112, -112, 224, 224});
-    cairo_surface_t* image = pixels && m.xy == 0 && m.yx == 0 && m.xx == m.yy && m.xx > 0
-        ? k.imageHalo.pret(CAIRO_FORMAT_ARGB32, pixels->l, pixels->h, false) : nullptr;
-    if (!image) {
-        k.halo.preparer(112, resolutionLocale(cr), CAIRO_FORMAT_ARGB32, {rouge}, [&](cairo_t* c) {
-            cairo_pattern_t* halo = cairo_pattern_create_radial(0, 0, 34, 0, 0, 112);
-            cairo_pattern_add_color_stop_rgba(halo, 0, c0.r, c0.g, c0.b, 0.48);
-            cairo_pattern_add_color_stop_rgba(halo, 0.5, c1.r, c1.g, c1.b, 0.14);
-            cairo_pattern_add_color_stop_rgba(halo, 1, c1.r, c1.g, c1.b, 0);
-            sourceMotif(c, halo);
-            cercle(c, 0, 0, 112);
-            cairo_fill(c);
-        });
-        sourceMotif(cr, k.halo.motif());
-        cairo_paint(cr);
-        cairo_restore(cr);
-        return;
-    }
-    cairo_surface_flush(image);
-    unsigned char* d = cairo_image_surface_get_data(image);
-    const int pasImage = cairo_image_surface_get_stride(image);
-    const double x0 = m.x0 - pixels->x, y0 = m.y0 - pixels->y;  // centre, pixels de l'image
-    const DegradeRadial degrade{34, 112, {static_cast<float>(c0.r), static_cast<float>(c0.g), static_cast<float>(c0.b)}, 0.48f,
-                                {static_cast<float>(c1.r), static_cast<float>(c1.g), static_cast<float>(c1.b)}, 0.14f};
-    // Centre au milieu exact de l'image : le halo y est symétrique (pixels i et côté − 1 − i),
-    // le quart haut gauche est calculé puis recopié en miroir (completerQuarts).
-    const bool symetrique = 2 * x0 == pixels->l && 2 * y0 == pixels->h;
-    const int lignes = symetrique ? (pixels->h + 1) / 2 : pixels->h, colonnes = symetrique ? (pixels->l + 1) / 2 : pixels->l;
-    for (int y = 0; y < lignes; ++y)
-        ligneRadiale(reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pasImage), colonnes,
-                     static_cast<float>(0.5 - x0), static_cast<float>(y + 0.5 - y0), static_cast<float>(m.xx), degrade);
-    if (symetrique) {
+    const double resolution = resolutionLocale(cr);
+    // Chaque pixel de l'image est écrit par le calcul exact : rien à dessiner avant.
+    k.halo.preparer(112, resolution, CAIRO_FORMAT_ARGB32, {rouge}, [](cairo_t*) {}, [&](cairo_surface_t* image) {
+        // Le disque exact pixel par pixel (l'image est centrée : un quart puis son miroir).
+        const int cote = cairo_image_surface_get_width(image);
+        unsigned char* d = cairo_image_surface_get_data(image);
+        const int pas = cairo_image_surface_get_stride(image);
+        const DegradeRadial degrade{34, 112, {static_cast<float>(c0.r), static_cast<float>(c0.g), static_cast<float>(c0.b)}, 0.48f,
+                                    {static_cast<float>(c1.r), static_cast<float>(c1.g), static_cast<float>(c1.b)}, 0.14f};
+        const int moitie = (cote + 1) / 2;
+        for (int y = 0; y < moitie; ++y)
+            ligneRadiale(reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(y) * pas), moitie,
+                         static_cast<float>(0.5 - cote / 2.0), static_cast<float>(y + 0.5 - cote / 2.0),
+                         static_cast<float>(resolution), degrade);
         cairo_surface_mark_dirty(image);
         completerQuarts(image);
-    }
-    cairo_surface_mark_dirty(image);
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, image, pixels->x, pixels->y);
+        cairo_surface_mark_dirty(image);
+    });
+    cairo_scale(cr, s, s);
+    sourceMotif(cr, k.halo.motif());  // transparent au-delà de l'image
     cairo_paint(cr);
     cairo_restore(cr);
 }

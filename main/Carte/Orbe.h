@@ -61,11 +61,13 @@ public:
 
     // Les couches fixes gardées en image (voir Calque) : oubliées, elles sont refaites.
     void oublier();
+    // Le halo seul, centré en (cx, cy), à l'échelle s de la respiration, teinté de c0 et c1
+    // (rouge : la part de l'échec, clé de son image gardée).
+    void dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const;
 
 private:
     void viser(const ModeleCarte& m, double t, bool anime);
     Onde onde(int i, Couleur c1) const;
-    void dessinerHalo(cairo_t* cr, double cx, double cy, double s, double rouge, Couleur c0, Couleur c1) const;
     void dessinerBande(cairo_t* cr, double cx, double cy, double y) const;
     void dessinerArc(cairo_t* cr, double cx, double cy, double angle, Couleur c0, Couleur c1, double opacite) const;
     double preparerLueurArc(cairo_t* cr, Couleur c0, Couleur c1) const;

@@ -1,9 +1,13 @@
 #include "Banc.h"
 #include "Carte/Orbe.h"
+#include "Carte/Pixels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -130,5 +134,39 @@ TEST(Orbe, OndesDessineesDepuisLeurApparition)
         const int dedans = vertAuRayon(s, cx, cy, r - 4), dehors = vertAuRayon(s, cx, cy, r + 4);
         EXPECT_GT(ici, (dedans + dehors) / 2 + 10) << dedans << " " << ici << " " << dehors;
         cairo_surface_destroy(s);
+    }
+}
+
+// Le halo gardé à l'échelle 1 et posé sous l'échelle de la respiration reste à deux 255e au
+// plus du dégradé exact calculé à cette échelle, à chaque échelle de l'appareil.
+TEST(Orbe, HaloGardeCommeLeDegradeExact)
+{
+    const Couleur c0 = Couleurs::vert, c1 = Couleurs::turquoise;
+    const DegradeRadial exact{34, 112, {static_cast<float>(c0.r), static_cast<float>(c0.g), static_cast<float>(c0.b)}, 0.48f,
+                              {static_cast<float>(c1.r), static_cast<float>(c1.g), static_cast<float>(c1.b)}, 0.14f};
+    for (const int e : {1, 2}) {
+        const Orbe orbe(releve(Etat::attente()), 0);
+        for (const double s : {0.93, 0.987, 1.0, 1.07}) {
+            const int cote = 260 * e;
+            cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cote, cote);
+            cairo_t* cr = cairo_create(image);
+            cairo_scale(cr, e, e);
+            orbe.dessinerHalo(cr, 130, 130, s, 0, c0, c1);
+            cairo_destroy(cr);
+            cairo_surface_flush(image);
+            std::vector<uint32_t> ligne(static_cast<size_t>(cote));
+            int pire = 0;
+            for (int y = 0; y < cote; ++y) {
+                ligneRadiale(ligne.data(), cote, static_cast<float>(0.5 - 130 * e), static_cast<float>(y + 0.5 - 130 * e),
+                             static_cast<float>(e * s), exact);
+                const auto* p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                                  static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(image));
+                for (int x = 0; x < cote; ++x)
+                    for (int k = 0; k < 32; k += 8)
+                        pire = std::max(pire, std::abs(static_cast<int>((p[x] >> k) & 0xff) - static_cast<int>((ligne[static_cast<size_t>(x)] >> k) & 0xff)));
+            }
+            cairo_surface_destroy(image);
+            EXPECT_LE(pire, 2) << "échelle de l'appareil " << e << ", respiration " << s;
+        }
     }
 }
