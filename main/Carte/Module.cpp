@@ -84,3 +84,8 @@ extern "C" __attribute__((visibility("default"))) int pavoix_carte_alt_tenue()
     VueConnexion::preparerPolices();
     return toucheAltTenue() ? 1 : 0;
 }
+
+extern "C" __attribute__((visibility("default"))) int pavoix_carte_preparer(Plateforme* plateforme)
+{
+    return plateforme && preparerFenetre(*plateforme) ? 1 : 0;
+}

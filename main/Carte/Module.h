@@ -56,6 +56,11 @@ int pavoix_carte_perte_ecran(void (*perte)());
 // La touche Alt tenue à cet instant (1), d'après le serveur X ; 0 sans serveur.
 using FonctionToucheAlt = int (*)();
 int pavoix_carte_alt_tenue();
+
+// La carte du lancement préparée sans rien montrer (preparerFenetre) pendant que le jeton se
+// lit : 1, ou 0 sans écran (rien n'est noté : la carte le dira).
+using FonctionPreparer = int (*)(Plateforme* plateforme);
+int pavoix_carte_preparer(Plateforme* plateforme);
 }
 
 inline constexpr const char* nomModuleCarte = "libpavoix-carte.so";

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <tuple>
@@ -25,10 +27,35 @@ PangoContext* nouveauContexte(PangoFontMap* carte)
     return c;
 }
 
+// Le contexte préparé sur un fil de fond par chaufferPolices, rendu au fil principal une fois
+// ce fil fini (il ne s'en sert plus). Ni promesse ni call_once : l'exécutable porte sa propre
+// bibliothèque C++, dont le module prendrait ces symboles-là.
+struct Prepare {
+    std::mutex verrou;
+    std::condition_variable fini;
+    bool lance = false, pret = false;
+    PangoContext* contexte = nullptr;
+};
+
+Prepare& prepare()
+{
+    static Prepare p;
+    return p;
+}
+
 PangoContext* contexte()
 {
-    // Un contexte pour tout le processus (fil principal seulement).
-    static PangoContext* ctx = nouveauContexte(pango_cairo_font_map_get_default());
+    // Un contexte pour tout le processus (fil principal seulement) : celui dont le fil de fond
+    // a déjà ouvert les polices, sinon un neuf.
+    static PangoContext* ctx = nullptr;
+    if (ctx) return ctx;
+    Prepare& p = prepare();
+    {
+        std::unique_lock<std::mutex> v(p.verrou);
+        if (p.lance) p.fini.wait(v, [&] { return p.pret; });
+        ctx = p.contexte;
+    }
+    if (!ctx) ctx = nouveauContexte(pango_cairo_font_map_get_default());
     return ctx;
 }
 
@@ -86,14 +113,18 @@ void chaufferPolices(const std::vector<Police>& polices)
 {
     static bool fait = false;
     if (std::exchange(fait, true)) return;
-    // La carte de polices du fil principal lit la configuration de fontconfig sur un fil de
-    // Pango dès sa création : pendant que GTK s'ouvre plutôt qu'à la première mesure.
-    (void)contexte();
-    // Les faces ouvertes ici (FreeType, fichiers projetés) sont partagées par Cairo avec la
-    // carte de polices du fil principal ; celle-ci, propre au fil, est rendue à la fin.
-    std::thread([polices] {
+    // La carte de polices du fil principal se prépare ici, sur un fil de fond, pendant que GTK
+    // s'ouvre : fontconfig lu, les faces ouvertes et mesurées une fois. Le fil principal la
+    // prend (contexte) quand ce fil a fini ; sa première mesure l'attend au besoin.
+    Prepare& p = prepare();
+    {
+        std::lock_guard<std::mutex> v(p.verrou);
+        p.lance = true;
+    }
+    std::thread([polices, &p] {
         PangoFontMap* carte = pango_cairo_font_map_new();
         PangoContext* c = nouveauContexte(carte);
+        g_object_unref(carte);  // tenue par le contexte
         for (const Police& police : polices) {
             PangoLayout* mise = pango_layout_new(c);
             PangoFontDescription* d = description(police);
@@ -104,8 +135,12 @@ void chaufferPolices(const std::vector<Police>& polices)
             pango_layout_get_extents(mise, nullptr, &r);
             g_object_unref(mise);
         }
-        g_object_unref(c);
-        g_object_unref(carte);
+        {
+            std::lock_guard<std::mutex> v(p.verrou);
+            p.contexte = c;
+            p.pret = true;
+        }
+        p.fini.notify_all();
     }).detach();
 }
 

@@ -23,8 +23,9 @@ struct Police {
 enum class Alignement { gauche, centre };
 
 // Avant la première mesure, au départ du processus : fontconfig se lit et les faces de ces
-// polices s'ouvrent sur des fils de fond, pendant que le fil principal fait autre chose. Une
-// fois par processus ; la mesure suivante attend ce qui n'est pas fini, rien ne change au rendu.
+// polices s'ouvrent sur un fil de fond, dans la carte de polices que le fil principal prend
+// ensuite, pendant qu'il fait autre chose. Une fois par processus ; la première mesure attend
+// ce fil s'il n'a pas fini, rien ne change au rendu.
 void chaufferPolices(const std::vector<Police>& polices);
 
 // Hauteur d'une ligne de cette police (ascendante + descendante), en points.

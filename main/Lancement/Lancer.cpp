@@ -47,6 +47,7 @@ void lancer(ServicesLancer& services)
         services.terminer(0);
         return;
     }
+    if (services.preparerCarte) services.preparerCarte();
     const Trousseau::Lecture jeton = attendreJeton();
     bool parCode = false;
     if (jeton.echec) {

@@ -8,7 +8,8 @@
 // 1. aucune copie de FileMaker : l'alerte « FileMaker Pro est introuvable », puis statut 1 ;
 // 2. FileMaker déjà en marche (même en train de démarrer) : ouverture simple, statut 0 ;
 // 3. la touche Alt tenue : ticket "refus", ouverture, statut 0 ;
-// 4. sinon la carte (lancerCarte), sur la saisie du code quand ce poste n'a pas de jeton.
+// 4. sinon la carte (lancerCarte), sur la saisie du code quand ce poste n'a pas de jeton ; elle
+//    se prépare (preparerCarte, rien à l'écran) pendant que le jeton se lit.
 //    Un trousseau qui n'a pas pu répondre ne vaut pas l'absence du jeton : la carte
 //    d'empreinte (la solution demande le code si ce poste lui est inconnu).
 // Le trousseau (ticket "refus", lecture du jeton) travaille sous une séance de
@@ -43,6 +44,10 @@ struct ServicesLancer {
     PlaceLancement* place;
     // Poste avisPremierPlan et laisse à l'avis le temps de partir.
     std::function<void()> ramenerAutre;
+    // Prépare la carte sans rien montrer (l'écran, sa lecture pour le voile, le thème) une fois
+    // la touche Alt lue relâchée, avant d'attendre le jeton : la lecture du jeton se fait
+    // pendant ce travail. Absente : rien.
+    std::function<void()> preparerCarte;
 };
 
 inline constexpr const char* titreSansFileMaker = "FileMaker Pro est introuvable";

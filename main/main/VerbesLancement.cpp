@@ -161,6 +161,9 @@ Reponse verbeLancer(const Options& options, Plateforme& plateforme)
             Signaux::Contexte contexte{plateforme.avis(), plateforme.boucle()};
             Signaux::prevenir(contexte, avisPremierPlan);
         },
+        [&plateforme] {
+            if (const auto preparer = symboleCarte<FonctionPreparer>("pavoix_carte_preparer")) (void)preparer(&plateforme);
+        },
     };
     // Le module de la carte se charge pendant que le trousseau répond : sa lecture part
     // avant la touche Alt, qui ouvre le module et l'écran.

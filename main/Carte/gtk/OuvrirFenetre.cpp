@@ -14,6 +14,21 @@
 #include <cstdlib>
 
 namespace {
+constexpr double ageLectureMax = 0.25;
+
+// L'écran de la carte : le principal, sinon le premier. nullptr sans écran X11.
+GdkMonitor* moniteurCarte()
+{
+    // X11 seulement : sous Wayland, XWayland.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+    GdkDisplay* affichage = gdk_display_get_default();
+    GdkMonitor* ecran = gdk_display_get_primary_monitor(affichage);
+    return ecran ? ecran : gdk_display_get_monitor(affichage, 0);
+}
+
+std::shared_ptr<LectureEcran> lectureFaite;
+
 class EcranGtk final : public EcranCarte {
 public:
     EcranGtk(VoileGtk& voile, CarteGtk& carte) : voile_(voile), carte_(carte) {}
@@ -32,20 +47,23 @@ private:
 };
 }  // namespace
 
-bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai,
-                   std::function<void()> apresCarte)
+bool preparerFenetre(Plateforme& plateforme)
 {
     // Fontconfig et les polices de la carte se lisent sur des fils de fond pendant que GTK s'ouvre.
     VueConnexion::preparerPolices();
-    // X11 seulement : sous Wayland, XWayland.
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
-        noter("aucun écran pour la carte");
-        return false;
-    }
-    GdkDisplay* affichage = gdk_display_get_default();
-    GdkMonitor* ecran = gdk_display_get_primary_monitor(affichage);
-    if (!ecran) ecran = gdk_display_get_monitor(affichage, 0);
+    GdkMonitor* ecran = moniteurCarte();
+    if (!ecran) return false;
+    // L'écran se lit (serveur X et fil de fond) pendant que le fil principal lit le thème.
+    if (!lectureFaite) lectureFaite = LectureEcran::lancer(ecran, plateforme.boucle());
+    (void)gtk_settings_get_default();
+    return true;
+}
+
+bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, EntreesEssai essai,
+                   std::function<void()> apresCarte)
+{
+    if (lectureFaite && lectureFaite->age() > ageLectureMax) lectureFaite = nullptr;
+    GdkMonitor* ecran = preparerFenetre(plateforme) ? moniteurCarte() : nullptr;
     if (!ecran) {
         noter("aucun écran pour la carte");
         return false;
@@ -54,7 +72,7 @@ bool ouvrirFenetre(Plateforme& plateforme, ParametresFenetre parametres, Entrees
     Boucle& boucle = plateforme.boucle();
     // Tout vit jusqu'à la fin du processus : les fenêtres disparaissent avec lui.
     static SonsCanberra sons;
-    auto* voile = new VoileGtk(ecran, Reglages::voile(plateforme.preferences()), boucle);
+    auto* voile = new VoileGtk(ecran, Reglages::voile(plateforme.preferences()), std::move(lectureFaite));
     auto* carte = new CarteGtk(ecran, voile->fenetre());
     auto* ecranCarte = new EcranGtk(*voile, *carte);
     // La sortie passe par _exit : le champ du mot de passe est effacé avant. Les fenêtres

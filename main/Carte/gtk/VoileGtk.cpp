@@ -31,7 +31,7 @@ bool sessionWayland()
 }
 }  // namespace
 
-VoileGtk::VoileGtk(GdkMonitor* ecran, double opacite, Boucle& boucle)
+VoileGtk::VoileGtk(GdkMonitor* ecran, double opacite, std::shared_ptr<LectureEcran> lecture)
     : fenetre_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), opacite_(std::clamp(opacite, 0.0, 1.0))
 {
     gdk_monitor_get_geometry(ecran, &cadre_);
@@ -63,64 +63,104 @@ VoileGtk::VoileGtk(GdkMonitor* ecran, double opacite, Boucle& boucle)
     cairo_region_t* vide = cairo_region_create();
     gdk_window_input_shape_combine_region(gtk_widget_get_window(fenetre_), vide, 0, 0);
     cairo_region_destroy(vide);
-    lireEcran(boucle);
+    prendreLecture(std::move(lecture));
 }
 
-struct VoileGtk::Lecture {
+struct LectureEcran::Etat {
     std::mutex verrou;
     std::condition_variable lue;
     bool finie = false;  // l'écran lu (ou illisible) : le voile peut le couvrir
+    // Fil principal : le flou arrivé avant son voile, ou le voile qui l'attend.
+    bool arrive = false;
+    cairo_surface_t* floue = nullptr;
+    std::function<void(cairo_surface_t*)> preneur;
+    ~Etat()
+    {
+        if (floue) cairo_surface_destroy(floue);
+    }
 };
 
-void VoileGtk::lireEcran(Boucle& boucle)
+std::shared_ptr<LectureEcran> LectureEcran::lancer(GdkMonitor* moniteur, Boucle& boucle)
 {
-    if (sessionWayland()) return;
-    GdkDisplay* affichage = gtk_widget_get_display(fenetre_);
-    if (!GDK_IS_X11_DISPLAY(affichage)) return;
-    GdkWindow* fenetre = gtk_widget_get_window(fenetre_);
-    // L'écran net, copié par le serveur avant toute requête qui montre le voile.
-    ecran_ = copieEcran(fenetre, cadre_);
-    if (!ecran_) return;
-    enLecture_ = true;
-    lecture_ = std::make_shared<Lecture>();
-    quart_ = tailleQuart(cadre_.width, cadre_.height);
+    if (sessionWayland() || !moniteur) return nullptr;
+    GdkDisplay* affichage = gdk_monitor_get_display(moniteur);
+    if (!GDK_IS_X11_DISPLAY(affichage)) return nullptr;
+    GdkRectangle cadre;
+    gdk_monitor_get_geometry(moniteur, &cadre);
+    // L'écran net, copié par le serveur avant toute requête qui montre le voile (la racine a
+    // l'échelle de toutes les fenêtres de l'écran).
+    GdkWindow* racine = gdk_screen_get_root_window(gdk_display_get_default_screen(affichage));
+    cairo_surface_t* net = copieEcran(racine, cadre);
+    if (!net) return nullptr;
+    std::shared_ptr<LectureEcran> lecture(new LectureEcran);
+    lecture->ecran_ = net;
+    lecture->quart_ = tailleQuart(cadre.width, cadre.height);
+    lecture->etat_ = std::make_shared<Etat>();
+    lecture->depart_ = g_get_monotonic_time();
     const std::string nom = gdk_display_get_name(affichage);
-    const int echelle = gdk_window_get_scale_factor(fenetre);
-    // Le voile vit jusqu'à la fin du processus : le flou lui revient sur le fil principal.
-    // La fin de la lecture est aussi dite tout de suite à qui l'attend (montrer sans compositeur).
-    std::thread([nom, cadre = cadre_, echelle, &boucle, lecture = lecture_, this] {
+    const int echelle = gdk_window_get_scale_factor(racine);
+    // La fin de la lecture est dite tout de suite à qui l'attend (montrer sans compositeur) ; le
+    // flou revient ensuite sur le fil principal.
+    std::thread([nom, cadre, echelle, &boucle, etat = lecture->etat_] {
         cairo_surface_t* quart = lireQuart(nom, cadre, echelle);
         {
-            std::lock_guard<std::mutex> v(lecture->verrou);
-            lecture->finie = true;
+            std::lock_guard<std::mutex> v(etat->verrou);
+            etat->finie = true;
         }
-        lecture->lue.notify_all();
+        etat->lue.notify_all();
         cairo_surface_t* floue = quart ? flouterQuart(quart) : nullptr;
         if (quart) cairo_surface_destroy(quart);
-        boucle.surPrincipal([floue, this] {
-            if (floue) {
-                floue_ = versServeur(gtk_widget_get_window(fenetre_), floue);
-                // Composé, le voile ne peint plus l'écran net : le serveur le rend.
-                if (compose_) cairo_surface_destroy(std::exchange(ecran_, nullptr));
-            }
-            // Les images de travail du fil (l'écran réduit, son flou) rendues au système : libérées
-            // dans sa réserve de malloc, elles y resteraient en mémoire jusqu'à la fin.
-            malloc_trim(0);
-            enLecture_ = false;
-            if (montrerApresLecture_) afficher();
-            gtk_widget_queue_draw(fenetre_);
+        boucle.surPrincipal([etat, floue] {
+            etat->arrive = true;
+            if (etat->preneur) etat->preneur(floue);
+            else etat->floue = floue;
         });
     }).detach();
+    return lecture;
+}
+
+LectureEcran::~LectureEcran()
+{
+    if (ecran_) cairo_surface_destroy(ecran_);
+}
+
+void VoileGtk::prendreLecture(std::shared_ptr<LectureEcran> lecture)
+{
+    if (!lecture) return;
+    lecture_ = std::move(lecture);
+    ecran_ = std::exchange(lecture_->ecran_, nullptr);
+    quart_ = lecture_->quart_;
+    enLecture_ = true;
+    // Le voile vit jusqu'à la fin du processus : le flou lui revient sur le fil principal.
+    auto& etat = *lecture_->etat_;
+    if (etat.arrive) recevoirFlou(std::exchange(etat.floue, nullptr));
+    else etat.preneur = [this](cairo_surface_t* floue) { recevoirFlou(floue); };
+}
+
+void VoileGtk::recevoirFlou(cairo_surface_t* floue)
+{
+    if (floue) {
+        floue_ = versServeur(gtk_widget_get_window(fenetre_), floue);
+        // Composé, le voile ne peint plus l'écran net : le serveur le rend.
+        if (compose_ && ecran_) cairo_surface_destroy(std::exchange(ecran_, nullptr));
+    }
+    // Les images de travail du fil (l'écran réduit, son flou) rendues au système : libérées
+    // dans sa réserve de malloc, elles y resteraient en mémoire jusqu'à la fin.
+    malloc_trim(0);
+    enLecture_ = false;
+    if (montrerApresLecture_) afficher();
+    gtk_widget_queue_draw(fenetre_);
 }
 
 // Sans compositeur, le voile ne couvre l'écran qu'une fois l'écran lu : il attend ici (la
-// lecture part de la construction du voile), deux secondes au plus.
+// lecture part de l'ouverture de l'écran), deux secondes au plus.
 bool VoileGtk::attendreLecture()
 {
     if (!lecture_) return true;
-    std::unique_lock<std::mutex> v(lecture_->verrou);
-    lecture_->lue.wait_for(v, std::chrono::seconds(2), [&] { return lecture_->finie; });
-    return lecture_->finie;
+    auto& etat = *lecture_->etat_;
+    std::unique_lock<std::mutex> v(etat.verrou);
+    etat.lue.wait_for(v, std::chrono::seconds(2), [&] { return etat.finie; });
+    return etat.finie;
 }
 
 double VoileGtk::alpha(double t) const

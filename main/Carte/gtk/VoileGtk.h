@@ -15,6 +15,11 @@
 // fond ne lit que l'écran réduit au quart par le serveur, le floute et le rend, posé une fois
 // sur le serveur. Aucune image de l'écran ne reste dans le processus ni n'y repasse à chaque
 // image du fondu.
+//
+// LectureEcran : cette lecture, partie dès que l'écran est ouvert, avant les fenêtres (le thème
+// de GTK, qui se lit alors sur le fil principal, la cache). lancer(ecran, boucle) : nullptr
+// quand l'écran ne se lit pas (XWayland, autre que X11, copie refusée). Fil principal seulement ;
+// le flou revient par la boucle à la fenêtre qui la prend (VoileGtk), gardé s'il arrive avant elle.
 #pragma once
 
 #include "Carte/FlouEcran.h"
@@ -26,9 +31,28 @@
 
 class Boucle;
 
+class LectureEcran {
+public:
+    static std::shared_ptr<LectureEcran> lancer(GdkMonitor* ecran, Boucle& boucle);
+    ~LectureEcran();
+    // Secondes depuis son départ.
+    double age() const { return static_cast<double>(g_get_monotonic_time() - depart_) / 1e6; }
+
+private:
+    friend class VoileGtk;
+    struct Etat;
+    LectureEcran() = default;
+
+    cairo_surface_t* ecran_ = nullptr;  // l'écran net, copié par le serveur ; à qui le prend
+    TailleQuart quart_{};
+    gint64 depart_ = 0;
+    std::shared_ptr<Etat> etat_;
+};
+
 class VoileGtk {
 public:
-    VoileGtk(GdkMonitor* ecran, double opacite, Boucle& boucle);
+    // `lecture` : celle de cet écran (LectureEcran::lancer), ou nullptr.
+    VoileGtk(GdkMonitor* ecran, double opacite, std::shared_ptr<LectureEcran> lecture);
     VoileGtk(const VoileGtk&) = delete;
     VoileGtk& operator=(const VoileGtk&) = delete;
 
@@ -45,11 +69,10 @@ private:
     static gboolean tic(GtkWidget*, GdkFrameClock* horloge, gpointer moi);
     void animer(double vers, double duree, std::function<void()> fini);
     double alpha(double t) const;
-    void lireEcran(Boucle& boucle);
+    void prendreLecture(std::shared_ptr<LectureEcran> lecture);
+    void recevoirFlou(cairo_surface_t* floue);
     bool attendreLecture();
     void afficher();
-
-    struct Lecture;
 
     GtkWidget* fenetre_;
     GdkRectangle cadre_{};
@@ -62,7 +85,7 @@ private:
     guint tic_ = 0;
     bool finale_ = false;  // l'image finale du fondu demandée
     bool enLecture_ = false, montrerApresLecture_ = false;
-    std::shared_ptr<Lecture> lecture_;
+    std::shared_ptr<LectureEcran> lecture_;
     GtkWindow* dessus_ = nullptr;
     std::function<void()> fini_;
 };

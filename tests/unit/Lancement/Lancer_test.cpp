@@ -107,6 +107,7 @@ TEST(Lancer, DecisionsDuLancement)
                                 },
                                 nullptr,
                                 nullptr,
+                                nullptr,
                                 nullptr};
         lancer(services);
 
@@ -144,7 +145,8 @@ TEST(Lancer, DecisionsDuLancement)
 
 namespace {
 // La lecture du jeton en fond : démarrée après la vérification de FileMaker en marche, avant
-// la touche Alt ; attendue avant la carte, et avant le ticket "refus" (le trousseau libre).
+// la touche Alt ; attendue avant la carte, et avant le ticket "refus" (le trousseau libre). La
+// carte se prépare entre la touche Alt relâchée et cette attente, jamais quand Alt est tenue.
 TEST(Lancer, JetonLuPendantQueLaCarteSePrepare)
 {
     struct Cas {
@@ -159,9 +161,9 @@ TEST(Lancer, JetonLuPendantQueLaCarteSePrepare)
     const Cas cas[] = {
         {"sans FileMaker", false, false, false, {}, {"alerte"}, std::nullopt},
         {"FileMaker en marche", true, true, false, {}, {"ouverture"}, std::nullopt},
-        {"jeton", true, false, false, {std::string(64, 'b'), false}, {"jeton", "alt", "attente", "carte"}, false},
-        {"sans jeton", true, false, false, {std::nullopt, false}, {"jeton", "alt", "attente", "carte"}, true},
-        {"trousseau muet", true, false, false, {std::nullopt, true}, {"jeton", "alt", "attente", "carte"}, false},
+        {"jeton", true, false, false, {std::string(64, 'b'), false}, {"jeton", "alt", "preparer", "attente", "carte"}, false},
+        {"sans jeton", true, false, false, {std::nullopt, false}, {"jeton", "alt", "preparer", "attente", "carte"}, true},
+        {"trousseau muet", true, false, false, {std::nullopt, true}, {"jeton", "alt", "preparer", "attente", "carte"}, false},
         {"Alt tenue", true, false, true, {}, {"jeton", "alt", "attente", "ticket refus", "ouverture"},
          std::nullopt},
     };
@@ -198,7 +200,8 @@ TEST(Lancer, JetonLuPendantQueLaCarteSePrepare)
                                     });
                                 },
                                 nullptr,
-                                nullptr};
+                                nullptr,
+                                [&] { evenements.push_back("preparer"); }};
         lancer(services);
         EXPECT_EQ(evenements, c.evenements);
         ASSERT_EQ(demande.has_value(), c.parCode.has_value());
@@ -252,7 +255,8 @@ TEST(Lancer, UnSeulLancementParSession)
                                 },
                                 nullptr,
                                 &place,
-                                [&] { evenements.push_back("ramener"); }};
+                                [&] { evenements.push_back("ramener"); },
+                                nullptr};
         lancer(services);
         EXPECT_EQ(place.prises, 1);
         if (libre) {
