@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include <sys/mman.h>
 
 double echelleAppareil(cairo_t* cr)
 {
@@ -60,10 +63,66 @@ cairo_surface_t* Tampon::pret(cairo_format_t format, int l, int h, bool effacer)
 
 Calque::~Calque() { oublier(); }
 
+// L'image (du processus ou du serveur) et les pixels rendus.
+void Calque::rendreImage()
+{
+    if (image_) {
+        // Finie d'abord : une référence qui traînerait ne lirait plus les pixels rendus.
+        cairo_surface_finish(image_);
+        cairo_surface_destroy(image_);
+    }
+    image_ = nullptr;
+    surServeur_ = false;
+    if (pixels_) munmap(pixels_, capacite_);
+    pixels_ = nullptr;
+    capacite_ = 0;
+}
+
+// Une image du processus effacée de l × h pixels sur les pixels du calque, agrandis au besoin.
+bool Calque::imageVierge(int l, int h)
+{
+    if (image_) {
+        cairo_surface_finish(image_);
+        cairo_surface_destroy(image_);
+        image_ = nullptr;
+    }
+    if (surServeur_) {
+        surServeur_ = false;
+        if (pixels_) munmap(pixels_, capacite_);
+        pixels_ = nullptr;
+        capacite_ = 0;
+    }
+    const int pas = cairo_format_stride_for_width(format_, l);
+    if (pas <= 0 || h <= 0) return false;
+    const size_t octets = static_cast<size_t>(pas) * static_cast<size_t>(h);
+    if (octets > capacite_) {
+        if (pixels_) munmap(pixels_, capacite_);
+        const size_t page = 4096;
+        const size_t capacite = (octets + octets / 8 + page - 1) / page * page;
+        void* p = mmap(nullptr, capacite, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            pixels_ = nullptr;
+            capacite_ = 0;
+            return false;
+        }
+        pixels_ = static_cast<unsigned char*>(p);  // neuve : déjà à zéro
+        capacite_ = capacite;
+    } else {
+        std::memset(pixels_, 0, octets);
+    }
+    image_ = cairo_image_surface_create_for_data(pixels_, format_, l, h, pas);
+    if (cairo_surface_status(image_) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image_);
+        image_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
 void Calque::oublier()
 {
-    if (image_) cairo_surface_destroy(image_);
-    image_ = nullptr;
+    rendreImage();
+    resservi_ = false;
     cle_ = {};
 }
 
@@ -78,13 +137,16 @@ bool Calque::preparer(cairo_t* cr, const Rect& boite, const Cle& cle, const std:
     y_ = Y0;
     const double lineaire[4] = {m.xx, m.yx, m.xy, m.yy};
     const double reste[2] = {m.x0 - X0, m.y0 - Y0};
-    if (image_ && cairo_image_surface_get_width(image_) == l && cairo_image_surface_get_height(image_) == h
-        && std::equal(lineaire, lineaire + 4, lineaire_) && reste[0] == reste_[0] && reste[1] == reste_[1]
-        && cle == cle_)
+    if (image_ && l == l_ && h == h_ && std::equal(lineaire, lineaire + 4, lineaire_) && reste[0] == reste_[0]
+        && reste[1] == reste_[1] && cle == cle_) {
+        resservi_ = true;
         return true;
-
-    image_ = imageVide(image_, format_, l, h);
-    if (!image_) return false;
+    }
+    resservi_ = false;
+    if (!imageVierge(l, h)) {
+        oublier();
+        return false;
+    }
     cairo_t* c = cairo_create(image_);
     cairo_matrix_t local = m;
     local.x0 = reste[0];
@@ -100,9 +162,42 @@ bool Calque::preparer(cairo_t* cr, const Rect& boite, const Cle& cle, const std:
     std::copy(lineaire, lineaire + 4, lineaire_);
     reste_[0] = reste[0];
     reste_[1] = reste[1];
+    l_ = l;
+    h_ = h;
     cle_ = cle;
     ++constructions_;
     return true;
+}
+
+void Calque::versServeur(cairo_t* cr)
+{
+    // Seulement un calque stable (resservi) : pendant l'arrivée ou une secousse, refait à
+    // chaque image, il garde son image du processus, réutilisée sans nouvelle allocation.
+    if (surServeur_ || !resservi_ || !image_) return;
+    // Une cible du serveur (la fenêtre ; dans les essais, un enregistrement) ; pas une image.
+    cairo_surface_t* cible = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(cible) == CAIRO_SURFACE_TYPE_IMAGE) return;
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cible, &sx, &sy);
+    if (sx <= 0 || sy <= 0) return;
+    const cairo_content_t contenu = format_ == CAIRO_FORMAT_A8 ? CAIRO_CONTENT_ALPHA : CAIRO_CONTENT_COLOR_ALPHA;
+    cairo_surface_t* serveur = cairo_surface_create_similar(cible, contenu, static_cast<int>(std::ceil(l_ / sx)),
+                                                            static_cast<int>(std::ceil(h_ / sy)));
+    cairo_surface_set_device_scale(serveur, 1, 1);
+    cairo_t* c = cairo_create(serveur);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(c, image_, 0, 0);
+    cairo_paint(c);
+    const bool copie = cairo_status(c) == CAIRO_STATUS_SUCCESS && cairo_surface_status(serveur) == CAIRO_STATUS_SUCCESS
+                       && cairo_surface_get_type(serveur) == cairo_surface_get_type(cible);
+    cairo_destroy(c);
+    if (!copie) {
+        cairo_surface_destroy(serveur);
+        return;
+    }
+    rendreImage();
+    image_ = serveur;
+    surServeur_ = true;
 }
 
 cairo_pattern_t* Calque::motif() const
@@ -128,6 +223,7 @@ void Calque::peindre(cairo_t* cr, const Rect& boite, const Cle& cle, const std::
         });
         return;
     }
+    versServeur(cr);
     cairo_save(cr);
     sourceMotif(cr, motif());
     if (opacite >= 0.999) cairo_paint(cr);

@@ -5,7 +5,14 @@
 //   refait quand sa clé change (les paramètres du dessin : couleurs, opacités, tailles) ou
 //   quand la transformation change autrement que d'un nombre entier de pixels (arrivée,
 //   secousse, changement d'échelle). Un dessin qui ne dépend que de sa clé et de la
-//   transformation n'est donc jamais servi périmé.
+//   transformation n'est donc jamais servi périmé. Peint une deuxième fois sans avoir été
+//   refait sur une surface qui n'est pas une image (celle de la fenêtre, sur le serveur X), il
+//   est recopié une fois dans une surface semblable à elle et l'image du
+//   processus est rendue : il ne coûte plus de mémoire au processus, ni d'envoi au serveur à
+//   chaque image où il est recomposé. Refait ensuite, il repart d'une image du processus.
+//   Ses pixels sont une projection à lui, avec un huitième de marge, réutilisée tant que
+//   l'image y tient : refait à chaque image (l'arrivée et son rebond, d'une taille à l'autre),
+//   il ne laisse pas de trous dans le tas, et ce qu'il rend revient au système.
 // - ImageLocale : une image dans un repère local centré sur l'origine, à une résolution donnée,
 //   refaite quand sa clé change et posée ensuite sous n'importe quelle transformation (échelle,
 //   rotation), filtrée en bilinéaire. Pour ce qui est lisse (dégradés, lueurs floues) : le
@@ -52,8 +59,10 @@ public:
     // compris dans un autre contexte de même repère (le calque d'une ombre). À libérer.
     cairo_pattern_t* motif() const;
 
-    // L'image préparée et son origine en pixels de l'appareil (pour la dernière préparation).
-    cairo_surface_t* image() const { return image_; }
+    // L'image préparée et son origine en pixels de l'appareil (pour la dernière préparation) ;
+    // nullptr pour un calque passé sur le serveur (qui ne se lit plus que par motif()).
+    cairo_surface_t* image() const { return surServeur_ ? nullptr : image_; }
+    bool surServeur() const { return surServeur_; }
     int x() const { return x_; }
     int y() const { return y_; }
 
@@ -61,9 +70,17 @@ public:
     int constructions() const { return constructions_; }
 
 private:
+    void versServeur(cairo_t* cr);
+    bool imageVierge(int l, int h);
+    void rendreImage();
+
     cairo_format_t format_;
-    cairo_surface_t* image_ = nullptr;
-    int x_ = 0, y_ = 0;
+    cairo_surface_t* image_ = nullptr;  // image du processus, ou surface du serveur
+    bool surServeur_ = false;
+    bool resservi_ = false;  // la dernière préparation a trouvé le calque à jour
+    unsigned char* pixels_ = nullptr;  // sous l'image du processus
+    size_t capacite_ = 0;
+    int x_ = 0, y_ = 0, l_ = 0, h_ = 0;
     double lineaire_[4]{};    // partie linéaire de la transformation
     double reste_[2]{};       // translation moins l'origine : la position sous le pixel
     Cle cle_;

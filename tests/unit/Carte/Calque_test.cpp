@@ -97,6 +97,65 @@ TEST(Calque, RefaitQuandIlLeFaut)
     EXPECT_EQ(garde.constructions(), 4);
 }
 
+// Refait d'une taille à l'autre (l'arrivée : plus petit, dans les mêmes pixels effacés, puis
+// plus grand que leur marge), le calque recomposé est chaque fois celui d'un calque neuf.
+TEST(Calque, RefaitDansSesPixelsCommeNeuf)
+{
+    Calque garde;
+    int constructions = 0;
+    for (double echelle : {1.5, 1.4, 1.45, 1.9, 1.0, 1.5}) {
+        Image image, neuve;
+        poser(image.cr, 2.5, echelle);
+        garde.peindre(image.cr, boite, {0.7}, [](cairo_t* d) { dessin(d, 0.7); });
+        EXPECT_EQ(garde.constructions(), ++constructions) << echelle;
+        poser(neuve.cr, 2.5, echelle);
+        Calque().peindre(neuve.cr, boite, {0.7}, [](cairo_t* d) { dessin(d, 0.7); });
+        EXPECT_TRUE(image.egale(neuve)) << echelle;
+    }
+}
+
+// Sur une cible qui n'est pas une image (la fenêtre ; ici un enregistrement), un calque resservi
+// passe dans une surface semblable à la cible et rend son image ; composé de là, puis refait à
+// un changement de clé, il donne ce que donne un calque neuf.
+TEST(Calque, ResserviPasseSurLaCible)
+{
+    // Les images de la cible, rejouées sur une image.
+    auto rejouer = [](cairo_surface_t* enregistrement, Image& sur) {
+        cairo_set_source_surface(sur.cr, enregistrement, 0, 0);
+        cairo_paint(sur.cr);
+    };
+    Calque garde;
+    struct Cas {
+        double teinte, opacite;
+        bool surCible;
+        int constructions;
+    };
+    const Cas cas[] = {
+        {0.7, 1.0, false, 1},  // fait : image du processus
+        {0.7, 0.6, true, 1},   // resservi : passé sur la cible
+        {0.7, 1.0, true, 1},
+        {0.2, 1.0, false, 2},  // autre teinte : refait dans une image
+        {0.2, 0.6, true, 2},
+    };
+    for (const Cas& c : cas) {
+        const cairo_rectangle_t cadre{0, 0, 120, 90};
+        cairo_surface_t* cible = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &cadre);
+        cairo_t* cr = cairo_create(cible);
+        poser(cr, 3.25, 1.5);
+        garde.peindre(cr, boite, {c.teinte}, [&](cairo_t* d) { dessin(d, c.teinte); }, c.opacite);
+        cairo_destroy(cr);
+        EXPECT_EQ(garde.surServeur(), c.surCible) << c.teinte;
+        EXPECT_EQ(garde.image() == nullptr, c.surCible) << c.teinte;
+        EXPECT_EQ(garde.constructions(), c.constructions) << c.teinte;
+        Image image, neuve;
+        rejouer(cible, image);
+        cairo_surface_destroy(cible);
+        poser(neuve.cr, 3.25, 1.5);
+        Calque().peindre(neuve.cr, boite, {c.teinte}, [&](cairo_t* d) { dessin(d, c.teinte); }, c.opacite);
+        EXPECT_TRUE(image.egale(neuve)) << c.teinte;
+    }
+}
+
 // Une image locale est refaite à un changement de clé ou de résolution, pas de transformation.
 TEST(ImageLocale, RefaiteQuandIlLeFaut)
 {
