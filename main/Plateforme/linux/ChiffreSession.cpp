@@ -1,11 +1,10 @@
 #include "Plateforme/linux/ChiffreSession.h"
 
 #include "Plateforme/linux/Differe.h"
+#include "Plateforme/linux/HasardSysteme.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <sys/random.h>
 
 namespace ChiffreSession {
 namespace {
@@ -23,14 +22,8 @@ constexpr unsigned long generateur = 2;
 
 bool tirer(std::uint8_t* tampon, std::size_t taille)
 {
-    std::size_t lus = 0;
-    while (lus < taille) {
-        const ssize_t n = ::getrandom(tampon + lus, taille - lus, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        lus += static_cast<std::size_t>(n);
-    }
-    return true;
+    HasardSysteme hasard;
+    return hasard.remplir(tampon, taille);
 }
 
 // Un entier de GMP, effacé avant d'être rendu (l'exposant privé, le secret partagé).
