@@ -70,7 +70,8 @@ OctetsSecrets& OctetsSecrets::operator=(OctetsSecrets&& autre) noexcept
 
 void OctetsSecrets::effacer()
 {
-    ::explicit_bzero(v_.data(), v_.size());
+    // Un vecteur vide n'a pas de tampon : explicit_bzero n'accepte pas de pointeur nul.
+    if (!v_.empty()) ::explicit_bzero(v_.data(), v_.size());
     v_.clear();
 }
 
